@@ -1,0 +1,33 @@
+#pragma once
+
+#include "foundation/db/database.h"
+#include "foundation/utility.h"
+
+#include <functional>
+#include <string>
+
+namespace qovrel {
+
+// The text shown when the database cannot be opened at start.
+inline constexpr const char* kConnectFailedText = "Error Loading Qovrel*.dll";
+
+// Setting.ini section "Database". Port and Socket are optional keys for a server that does not
+// listen where the driver looks by default.
+struct DatabaseSettings {
+    std::string driver, server, database, uid, port, socket;
+};
+
+DatabaseSettings readDatabaseSettings(const clsUtility& util);
+
+// "DRIVER=..;SERVER=..;DATABASE=..;UID=..;PWD=..;OPTION=20589" (+ "PORT=..;" / "SOCKET=..;" when set).
+// A value holding ";", "{", "}" or "=" is braced so that it cannot add keys of its own.
+std::string connectionString(const DatabaseSettings& s, const std::string& password);
+
+// Opens the connection. On failure returns false and gives the reason in `error`; the program
+// goes on without a database.
+bool Connect(Database& db, const clsUtility& util, const std::string& password, std::string* error = nullptr);
+
+// Closes the connection; errors are ignored.
+void TTP(Database& db);
+
+} // namespace qovrel

@@ -1,0 +1,99 @@
+#include "foundation/db/transaction.h"
+#include "support/test_db.h"
+
+#include <gtest/gtest.h>
+
+namespace qovrel::test {
+namespace {
+
+class DatabaseTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        sql("INSERT INTO reseller (kode_reseller, nama_reseller, deposit, pin, status) VALUES "
+            "('R1', 'Satu', 1000, '1234', 1), ('R10', 'Sepuluh', 2000, '5678', 1);");
+    }
+};
+
+TEST_F(DatabaseTest, CountsAreExactAndMissingRowsAreNoError) {
+    EXPECT_EQ(db.query("SELECT * FROM reseller").size(), 2u);
+    EXPECT_TRUE(db.query("SELECT * FROM reseller WHERE kode_reseller = ?", {"R2"}).empty());
+    EXPECT_EQ(db.execute("UPDATE reseller SET status = 0 WHERE kode_reseller LIKE ?", {"R%"}), 2u);
+    EXPECT_EQ(db.execute("UPDATE reseller SET status = 0 WHERE kode_reseller = ?", {"none"}), 0u);
+}
+
+TEST_F(DatabaseTest, ReadsByColumnNameWithNullAndNumbers) {
+    sql("INSERT INTO reseller (kode_reseller, nama_reseller, deposit) VALUES ('RN', NULL, -5);");
+    Result r = db.query("SELECT nama_reseller, deposit FROM reseller WHERE kode_reseller = ?", {"RN"});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r.front().isNull("nama_reseller"));
+    EXPECT_EQ(r.front().text("NAMA_RESELLER"), "");
+    EXPECT_EQ(r.front().integer("deposit"), -5);
+    EXPECT_THROW(r.front().text("nope"), std::out_of_range);
+}
+
+TEST_F(DatabaseTest, ValuesCarryingSqlChangeNothingAndFindNothing) {
+    const char* hostile[] = {"' OR '1'='1", "R1' --", "%", "R1'; DELETE FROM reseller; --", "\\", "R_"};
+    for (const char* code : hostile) {
+        EXPECT_TRUE(db.query("SELECT * FROM reseller WHERE kode_reseller = ?", {code}).empty()) << code;
+        EXPECT_EQ(db.execute("UPDATE reseller SET deposit = 0 WHERE kode_reseller = ?", {code}), 0u) << code;
+    }
+    EXPECT_EQ(scalar("SELECT SUM(deposit) FROM reseller"), "3000");
+}
+
+TEST_F(DatabaseTest, TextRoundTripsExactly) {
+    const std::string texts[] = {"Saldo 'kurang' \"ya\" \\ % _ ;", "Pembayaran Rp.5.000 ✓ — terima kasih", std::string(3000, 'x')};
+    for (const auto& t : texts) {
+        db.execute("INSERT INTO inbox (pesan) VALUES (?)", {t});
+        EXPECT_EQ(db.query("SELECT pesan FROM inbox WHERE id = ?", {db.lastInsertId()}).front().text("pesan"), t);
+    }
+}
+
+TEST_F(DatabaseTest, TransactionCommitsOrRollsBack) {
+    {
+        Transaction tx(db);
+        db.execute("UPDATE reseller SET deposit = deposit + 1 WHERE kode_reseller = 'R1'");
+    } // not committed
+    EXPECT_EQ(scalar("SELECT deposit FROM reseller WHERE kode_reseller = 'R1'"), "1000");
+    {
+        Transaction tx(db);
+        db.execute("UPDATE reseller SET deposit = deposit + 1 WHERE kode_reseller = 'R1'");
+        tx.commit();
+    }
+    EXPECT_EQ(scalar("SELECT deposit FROM reseller WHERE kode_reseller = 'R1'"), "1001");
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(DatabaseTest, ErrorsNameTheStatementAndKeepTheConnectionUsable) {
+    try {
+        db.query("SELECT nope FROM reseller");
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.statement(), "SELECT nope FROM reseller");
+        EXPECT_EQ(e.nativeCode(), 1054);
+        EXPECT_FALSE(e.connectionLost());
+    }
+    EXPECT_EQ(db.query("SELECT 1 AS one").firstInteger("one"), 1);
+}
+
+TEST_F(DatabaseTest, ALostConnectionIsOpenedAgainOnTheNextStatement) {
+    std::string lines;
+    db.setLog([&](const std::string& l) { lines += l; });
+    const auto id = db.query("SELECT CONNECTION_ID() AS id").firstInteger("id").value();
+    Database other;
+    ScratchDatabase::instance().open(other);
+    other.executeDirect("KILL " + std::to_string(id));
+    EXPECT_THROW(db.query("SELECT 1 AS one"), DatabaseError); // this statement finds the loss
+    EXPECT_EQ(db.query("SELECT 1 AS one").firstInteger("one"), 1);
+    EXPECT_NE(db.query("SELECT CONNECTION_ID() AS id").firstInteger("id").value(), id);
+    EXPECT_NE(lines.find("opened again"), std::string::npos);
+}
+
+TEST_F(DatabaseTest, ANotOpenedDatabaseFailsEveryStatement) {
+    Database closed;
+    EXPECT_THROW(closed.query("SELECT 1"), DatabaseError);
+    EXPECT_THROW(closed.execute("UPDATE reseller SET deposit = 0"), DatabaseError);
+}
+
+} // namespace
+} // namespace qovrel::test
