@@ -1,5 +1,7 @@
 #include "foundation/gateways/configuration_table.h"
 
+#include <stdexcept>
+
 namespace qovrel {
 
 std::vector<std::pair<std::string, std::string>> ConfigurationTable::keywordRows() {
@@ -21,6 +23,32 @@ std::optional<std::string> ConfigurationTable::informasiUmum() {
         "ORDER BY id DESC LIMIT 1");
     if (r.empty()) return std::nullopt;
     return r.front().text("parsing");
+}
+
+std::int64_t ConfigurationTable::nextTrxId() {
+    // LAST_INSERT_ID(expr) keeps the value written by this very statement for this connection,
+    // so reading it back cannot see another terminal's number. Only the first row counts, as
+    // for every configuration lookup.
+    static constexpr const char* kTake =
+        "UPDATE configuration SET parsing = LAST_INSERT_ID("
+        "COALESCE(CAST(NULLIF(REGEXP_SUBSTR(TRIM(parsing), '^-?[0-9]{1,18}'), '') AS SIGNED), 0) + 1) "
+        "WHERE kode = 'LastTRXID' ORDER BY id LIMIT 1";
+    if (db_.execute(kTake) == 0) {
+        db_.execute("INSERT INTO configuration (kode, parsing) SELECT 'LastTRXID', '0' FROM DUAL "
+                    "WHERE NOT EXISTS (SELECT 1 FROM configuration WHERE kode = 'LastTRXID')");
+        if (db_.execute(kTake) == 0) throw std::runtime_error("LastTRXID: no row to number from");
+    }
+    return db_.lastInsertId();
+}
+
+std::uint64_t ConfigurationTable::setLastTrxId(const std::string& value) {
+    return db_.execute("UPDATE configuration SET parsing = ? WHERE kode = 'LastTRXID'", {value});
+}
+
+std::optional<std::string> ConfigurationTable::biaya(const std::string& kode) {
+    Result r = db_.query("SELECT biaya FROM configuration WHERE kode = ? ORDER BY id LIMIT 1", {kode});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("biaya");
 }
 
 } // namespace qovrel

@@ -2,6 +2,7 @@
 
 #include "foundation/db/database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,15 @@ public:
     std::optional<std::string> parsing(const std::string& kode);
     // The latest general information text.
     std::optional<std::string> informasiUmum();
+
+    // Raises the 'LastTRXID' row by one in a single statement and returns the new number (an
+    // empty or non-numeric value counts as 0). Two terminals never get the same number.
+    // Creates the row when the installation has none.
+    std::int64_t nextTrxId();
+    // Stores a value as the last running number; the number of rows changed.
+    std::uint64_t setLastTrxId(const std::string& value);
+    // `biaya` (the fee) of the first row with this kode, as the server gives it; nullopt when none.
+    std::optional<std::string> biaya(const std::string& kode);
 
 private:
     Database& db_;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "foundation/context.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qovrel {
+
+// Whole-rupiah arithmetic. Amounts are 32-bit signed, group rebates 16-bit signed; a value
+// that does not fit is an error (std::overflow_error), never a wrapped number.
+
+// The text as a whole number: a decimal is rounded to the nearest whole number, a half to the
+// even neighbour. Throws std::invalid_argument when the whole text is not a number (NULL/empty
+// included); `what` names the value in the message.
+std::int64_t wholeAmount(std::string_view text, std::string_view what);
+// The leading numeric part of the text, rounded the same way; 0 when there is none.
+std::int64_t leadingAmount(std::string_view text);
+
+// Narrowing and sums that throw std::overflow_error naming `what` instead of wrapping.
+std::int32_t toInt32(std::int64_t value, std::string_view what);
+std::int16_t toInt16(std::int64_t value, std::string_view what);
+std::int32_t add32(std::int32_t a, std::int32_t b, std::string_view what);
+std::int32_t sub32(std::int32_t a, std::int32_t b, std::string_view what);
+std::int16_t add16(std::int16_t a, std::int16_t b, std::string_view what);
+
+// ---- Money movements ------------------------------------------------------------------
+// Every change of a deposit runs here: one database transaction, the reseller row locked
+// (SELECT ... FOR UPDATE), the new balance computed from the locked value, the deposit and the
+// rows that go with it (ledger, journal) written, then committed. Another terminal changing
+// the same deposit waits for the lock instead of overwriting this change.
+
+enum class MoveOutcome {
+    Done,       // balance and rows written and committed
+    NoReseller, // the reseller has no row: nothing written
+    Declined,   // the rule declined: nothing written
+};
+
+struct DepositMove {
+    MoveOutcome outcome = MoveOutcome::NoReseller;
+    std::int32_t before = 0; // the balance as locked
+    std::int32_t after = 0;  // the balance written (== before unless Done)
+    explicit operator bool() const { return outcome == MoveOutcome::Done; }
+};
+
+// The new balance from the locked one; nullopt declines (nothing is written).
+using DepositRule = std::function<std::optional<std::int64_t>(std::int32_t locked)>;
+// Writes the rows that belong to the movement, through ctx (same connection, same transaction).
+using DepositRows = std::function<void(const DepositMove& move)>;
+
+// One reseller's deposit. Throws (after rolling back) on any database failure, on a stored
+// deposit that is not a number, and on a new balance outside 32 bits.
+DepositMove moveDeposit(Context& ctx, const std::string& kodeReseller, const DepositRule& rule,
+                        const DepositRows& rows);
+// The same with a fixed change (negative takes money out).
+DepositMove moveDepositBy(Context& ctx, const std::string& kodeReseller, std::int64_t delta, const DepositRows& rows);
+
+// Several deposits in one transaction (transfers between resellers). The rows are locked in
+// code order so two movements over the same resellers never deadlock.
+class LockedDeposits {
+public:
+    // True when the reseller has a row (and is therefore locked).
+    bool has(const std::string& kodeReseller) const;
+    // The locked balance (or the one set in this movement). Throws std::out_of_range when absent.
+    std::int32_t balance(const std::string& kodeReseller) const;
+    // Writes a new balance for a locked reseller. Throws on overflow or an absent reseller.
+    void set(const std::string& kodeReseller, std::int64_t value);
+
+private:
+    friend bool moveDeposits(Context&, std::vector<std::string>, const std::function<bool(LockedDeposits&)>&);
+    explicit LockedDeposits(Context& ctx) : ctx_(ctx) {}
+    Context& ctx_;
+    std::map<std::string, std::int32_t> balances_;
+};
+
+// Locks the resellers' rows and runs `body` inside the transaction; commits when body returns
+// true, rolls back when it returns false or throws (the exception is passed on). Returns
+// whether it committed.
+bool moveDeposits(Context& ctx, std::vector<std::string> kodeResellers,
+                  const std::function<bool(LockedDeposits&)>& body);
+
+} // namespace qovrel
