@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/db/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qovrel {
+
+// SQL of the `hp_reseller` table (the sender identities of the resellers).
+class HpResellerTable {
+public:
+    explicit HpResellerTable(Database& db) : db_(db) {}
+
+    // Every identity of the reseller, in the database's order.
+    std::vector<std::string> hpOf(const std::string& kodeReseller);
+    // The first identity of the reseller, nullopt when it has none.
+    std::optional<std::string> firstHp(const std::string& kodeReseller);
+    // The reseller code of the identity, nullopt when it is not registered.
+    std::optional<std::string> kodeReseller(const std::string& hp);
+    // The stored challenge of the identity, nullopt when it is not registered.
+    std::optional<std::string> challenge(const std::string& hp);
+    // Removes the identity; the number of rows removed.
+    std::uint64_t deleteHp(const std::string& hp);
+
+private:
+    Database& db_;
+};
+
+} // namespace qovrel

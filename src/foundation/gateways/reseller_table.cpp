@@ -1,0 +1,54 @@
+#include "foundation/gateways/reseller_table.h"
+
+namespace qovrel {
+
+std::optional<std::int64_t> ResellerTable::status(const std::string& kodeReseller) {
+    return db_.query("SELECT status FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller})
+        .firstInteger("status");
+}
+
+std::optional<std::string> ResellerTable::nama(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT nama_reseller FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("nama_reseller");
+}
+
+std::optional<std::string> ResellerTable::pin(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT pin FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("pin");
+}
+
+std::uint64_t ResellerTable::updatePin(const std::string& kodeReseller, const std::string& pin) {
+    return db_.execute("UPDATE reseller SET pin = ? WHERE kode_reseller = ?", {pin, kodeReseller});
+}
+
+std::optional<std::string> ResellerTable::alamat(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT alamat FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("alamat");
+}
+
+std::optional<std::string> ResellerTable::kodeKelompok(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT kode_kelompok FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("kode_kelompok");
+}
+
+std::optional<std::pair<std::string, std::int64_t>> ResellerTable::alamatDanLevel(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT alamat, level FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return std::make_pair(r.front().text("alamat"), r.front().integer("level"));
+}
+
+std::optional<std::pair<std::string, std::int64_t>> ResellerTable::produkKelompok(const std::string& kodeReseller,
+                                                                                  const std::string& kodeProduk) {
+    Result r = db_.query("SELECT k.kode_produk AS kode_produk, k.status AS status, r.alamat AS alamat "
+                         "FROM reseller r LEFT JOIN kelompok k ON (k.kode_kelompok = r.kode_kelompok) "
+                         "WHERE k.kode_produk = ? AND r.kode_reseller = ? LIMIT 1",
+                         {kodeProduk, kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return std::make_pair(r.front().text("kode_produk"), r.front().integer("status"));
+}
+
+} // namespace qovrel

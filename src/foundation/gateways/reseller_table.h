@@ -1,0 +1,40 @@
+#pragma once
+
+#include "foundation/db/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qovrel {
+
+// SQL of the `reseller` table.
+class ResellerTable {
+public:
+    explicit ResellerTable(Database& db) : db_(db) {}
+
+    // `status` of the reseller's row (leading number), nullopt when there is no row.
+    std::optional<std::int64_t> status(const std::string& kodeReseller);
+    // `nama_reseller`, nullopt when there is no row.
+    std::optional<std::string> nama(const std::string& kodeReseller);
+    // `pin` (empty for NULL), nullopt when there is no row.
+    std::optional<std::string> pin(const std::string& kodeReseller);
+    // Sets the PIN; the number of rows changed.
+    std::uint64_t updatePin(const std::string& kodeReseller, const std::string& pin);
+
+    // `alamat` (the reseller's area text), nullopt when there is no row.
+    std::optional<std::string> alamat(const std::string& kodeReseller);
+    // `kode_kelompok` (the price group), nullopt when there is no row.
+    std::optional<std::string> kodeKelompok(const std::string& kodeReseller);
+    // (`alamat`, `level`), nullopt when there is no row.
+    std::optional<std::pair<std::string, std::int64_t>> alamatDanLevel(const std::string& kodeReseller);
+    // (`kode_produk`, `status`) of the product's row in the reseller's group; nullopt when the group has none.
+    std::optional<std::pair<std::string, std::int64_t>> produkKelompok(const std::string& kodeReseller,
+                                                                       const std::string& kodeProduk);
+
+private:
+    Database& db_;
+};
+
+} // namespace qovrel

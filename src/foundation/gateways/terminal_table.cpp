@@ -1,0 +1,28 @@
+#include "foundation/gateways/terminal_table.h"
+
+namespace qovrel {
+
+std::vector<std::string> TerminalTable::terminalsOfModule(const std::string& modul) {
+    std::vector<std::string> out;
+    for (const Row& r : db_.query("SELECT terminal FROM terminal WHERE modul = ?", {modul}))
+        out.push_back(r.text("terminal"));
+    return out;
+}
+
+bool TerminalTable::isActive(const std::string& terminal) {
+    return !db_.query("SELECT terminal FROM terminal WHERE terminal = ? AND status = '1' LIMIT 1", {terminal}).empty();
+}
+
+std::optional<std::string> TerminalTable::lowestOfModule(const std::string& modul) {
+    Result r = db_.query("SELECT terminal FROM terminal WHERE modul = ? ORDER BY terminal ASC LIMIT 1", {modul});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("terminal");
+}
+
+std::optional<std::string> TerminalTable::modul(const std::string& terminal) {
+    Result r = db_.query("SELECT modul FROM terminal WHERE terminal = ? LIMIT 1", {terminal});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("modul");
+}
+
+} // namespace qovrel

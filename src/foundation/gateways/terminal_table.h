@@ -1,0 +1,30 @@
+#pragma once
+
+#include "foundation/db/database.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qovrel {
+
+// SQL of the `terminal` table (the terminals of the family).
+class TerminalTable {
+public:
+    explicit TerminalTable(Database& db) : db_(db) {}
+
+    // Numbers (as text) of the terminals of a module, in the database's order.
+    std::vector<std::string> terminalsOfModule(const std::string& modul);
+    // True when the terminal is registered with status '1'.
+    bool isActive(const std::string& terminal);
+
+    // The lowest-numbered terminal of a module; nullopt when the module has none.
+    std::optional<std::string> lowestOfModule(const std::string& modul);
+    // `modul` of the terminal; nullopt when it is not registered.
+    std::optional<std::string> modul(const std::string& terminal);
+
+private:
+    Database& db_;
+};
+
+} // namespace qovrel
