@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qovrel {
+
+// What the program is started with:
+//   qovrel [--home DIR] [--headless] [--link stdio] "Terminal #N@@label@@index@@password"
+//   qovrel Reserved
+struct CommandLine {
+    bool reserved = false;   // "Reserved": end at once
+    bool hasParts = false;   // the terminal text holds "@@"
+    std::string terminalName; // part 0
+    std::string label;        // part 1
+    int terminalIndex = 0;    // part 2
+    std::string password;     // part 3, else QOVREL_DB_PASSWORD
+    std::string home;         // --home DIR
+    bool headless = false;    // --headless
+    bool stdioLink = false;   // --link stdio
+    std::string error;        // set when the options cannot be used
+};
+
+// The terminal number in a terminal name ("Terminal #7" -> 7); 0 when it holds none.
+int terminalNumberOf(const std::string& terminalName);
+
+// Reads argv. The database password is blanked in the argument memory it was read from, so
+// that it does not show in the process list. `environmentPassword` is the fallback when the
+// fourth part is empty.
+CommandLine parseCommandLine(int argc, char** argv, const std::string& environmentPassword);
+
+} // namespace qovrel
