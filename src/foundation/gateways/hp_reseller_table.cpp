@@ -27,8 +27,8 @@ std::optional<std::string> HpResellerTable::challenge(const std::string& hp) {
     return r.front().text("challenge");
 }
 
-std::uint64_t HpResellerTable::deleteHp(const std::string& hp) {
-    return db_.execute("DELETE FROM hp_reseller WHERE hp = ?", {hp});
+std::uint64_t HpResellerTable::deleteHpOf(const std::string& hp, const std::string& kodeReseller) {
+    return db_.execute("DELETE FROM hp_reseller WHERE hp = ? AND kode_reseller = ?", {hp, kodeReseller});
 }
 
 } // namespace qovrel

@@ -22,8 +22,8 @@ public:
     std::optional<std::string> kodeReseller(const std::string& hp);
     // The stored challenge of the identity, nullopt when it is not registered.
     std::optional<std::string> challenge(const std::string& hp);
-    // Removes the identity; the number of rows removed.
-    std::uint64_t deleteHp(const std::string& hp);
+    // Removes the identity when it belongs to the reseller; the number of rows removed.
+    std::uint64_t deleteHpOf(const std::string& hp, const std::string& kodeReseller);
 
 private:
     Database& db_;
