@@ -1,0 +1,58 @@
+// A TLS socket carrying frames: decodes what arrives, enforces the frame limit and an
+// idle timeout, and reports its end once. The owner never deletes it directly: after
+// closed() it schedules its own deletion.
+#pragma once
+
+#include "frame.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace p2p {
+
+class FramedSocket : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of socket.
+    FramedSocket(QSslSocket* socket, quint32 maxFrame, int idleTimeoutMs, QObject* parent = nullptr);
+    ~FramedSocket() override;
+
+    QSslSocket* socket() const { return sock_; }
+    bool isOpen() const { return !closed_; }
+    void send(const QByteArray& encodedFrame);
+    qint64 backlog() const;  // bytes accepted but not yet written to the network
+    // Stops reading (the peer is then slowed by TCP) until resumed.
+    void setPaused(bool paused);
+    void setIdleTimeout(int ms);
+    // Ends the connection: pending output is flushed first when graceful is true.
+    // Raises closed(error, reason) unless already closed.
+    void close(int error, const QString& reason, bool graceful = true);
+
+    QString peerText() const;  // "address:port" of the other end
+    QVariant tag;              // owner's bookkeeping
+    QByteArray pinned;         // SHA-256 of the one certificate accepted without verification
+
+signals:
+    void frameReceived(quint8 type, const QByteArray& body);
+    void encrypted();
+    void drained();            // backlog fell under the low-water mark
+    void closed(int error, const QString& reason);
+
+private:
+    void onReadyRead();
+    void finish(int error, const QString& reason, bool graceful);
+
+    QSslSocket* sock_;
+    FrameDecoder dec_;
+    QTimer idle_;
+    bool closed_ = false;
+    bool paused_ = false;
+    bool inRead_ = false;
+};
+
+// Address text without the IPv4-mapped prefix.
+QString addressText(const QHostAddress& a);
+
+}  // namespace p2p

@@ -1,0 +1,351 @@
+#include "server.h"
+
+#include "p2p/devp2p.h"
+#include "p2p/frame.h"
+#include "p2p/framedsocket.h"
+#include "p2p/tlslistener.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QTextStream>
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+
+namespace searchd {
+
+using p2p::FramedSocket;
+using p2p::Msg;
+using namespace p2p;  // error numbers
+
+namespace {
+QString randomHex(int bytes) {
+    QByteArray b(bytes, Qt::Uninitialized);
+    RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), bytes);
+    return QString::fromLatin1(b.toHex());
+}
+
+bool sameSecret(const QByteArray& a, const QByteArray& b) {
+    return a.size() == b.size() && !a.isEmpty() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+QJsonObject helloObject() {
+    return QJsonObject{{"proto", p2p::kProtocolName}, {"version", p2p::kProtocolVersion}, {"agent", "qovrel-searchd"}};
+}
+}  // namespace
+
+SearchServer::SearchServer(ServerConfig config, QObject* parent)
+    : QObject(parent), cfg_(std::move(config)), accounts_(cfg_.accountsPath) {
+    clock_.start();
+    connect(&pingTimer_, &QTimer::timeout, this, [this] {
+        const QByteArray ping = encodeFrame(Msg::PingMsg, {});
+        for (auto it = conns_.begin(); it != conns_.end(); ++it)
+            if (it->role == Conn::Control) it.key()->send(ping);
+        expireLinks();
+    });
+}
+
+SearchServer::~SearchServer() {
+    for (FramedSocket* fs : conns_.keys()) fs->disconnect(this);
+}
+
+void SearchServer::log(const QString& line) const {
+    if (cfg_.log) return cfg_.log(line);
+    const QString stamped = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ") + line + "\n";
+    std::fputs(stamped.toLocal8Bit().constData(), stderr);
+}
+
+bool SearchServer::listen(QString* error) {
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setProtocol(QSsl::TlsV1_2OrLater);
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QList<QSslCertificate> chain{cfg_.cert};
+    chain += cfg_.chain;
+    c.setLocalCertificateChain(chain);
+    c.setPrivateKey(cfg_.key);
+    auto* l = new TlsListener(c, this);
+    if (!l->listen(cfg_.address, cfg_.port)) {
+        if (error) *error = l->errorString();
+        delete l;
+        return false;
+    }
+    connect(l, &TlsListener::accepted, this, &SearchServer::onAccepted);
+    listener_ = l;
+    pingTimer_.start(std::max(cfg_.pingIntervalMs, 100));
+    log(QString("listening on %1:%2").arg(p2p::addressText(cfg_.address)).arg(l->serverPort()));
+    return true;
+}
+
+quint16 SearchServer::port() const { return listener_ ? listener_->serverPort() : 0; }
+
+int SearchServer::relayCount() const {
+    int n = 0;
+    for (const auto& c : conns_)
+        if (c.role == Conn::Relay && c.partner) ++n;
+    return n / 2;
+}
+
+void SearchServer::onAccepted(QSslSocket* s) {
+    if (conns_.size() >= cfg_.maxConnections) {
+        log("refused a connection from " + p2p::addressText(s->peerAddress()) + ": too many connections");
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    auto* fs = new FramedSocket(s, p2p::kDefaultMaxFrame, cfg_.helloTimeoutMs, this);
+    Conn c;
+    c.address = p2p::addressText(s->peerAddress());
+    conns_.insert(fs, c);
+    connect(fs, &FramedSocket::encrypted, this, [fs] { fs->send(encodeJson(Msg::Hello, helloObject())); });
+    connect(fs, &FramedSocket::frameReceived, this, [this, fs](quint8 t, const QByteArray& b) { onFrame(fs, t, b); });
+    connect(fs, &FramedSocket::closed, this, [this, fs](int e, const QString& r) { onClosed(fs, e, r); });
+}
+
+void SearchServer::refuse(FramedSocket* fs, int code, const QString& message, const QString& logLine) {
+    log(logLine);
+    fs->send(encodeJson(Msg::Error, {{"code", code}, {"message", message}}));
+    fs->close(code, message, true);
+}
+
+void SearchServer::onFrame(FramedSocket* fs, quint8 type, const QByteArray& body) {
+    auto it = conns_.find(fs);
+    if (it == conns_.end()) return;
+    Conn& c = *it;
+    if (c.role == Conn::Relay) return relayFrame(fs, c, type, body);
+    if (c.role == Conn::New) {
+        const auto hello = parseJson(body);
+        if (Msg(type) != Msg::Hello || !hello || hello->value("proto").toString() != kProtocolName)
+            return refuse(fs, ErrProtocol, "expected hello", "closed " + c.address + ": no hello");
+        if (hello->value("version").toInt() != kProtocolVersion)
+            return refuse(fs, ErrVersion, "protocol version not supported",
+                          "closed " + c.address + ": protocol version " + QString::number(hello->value("version").toInt()));
+        c.role = Conn::Hello;
+        return;
+    }
+    if (c.role == Conn::Control && (Msg(type) == Msg::Pong || Msg(type) == Msg::PingMsg)) {
+        if (Msg(type) == Msg::PingMsg) fs->send(encodeFrame(Msg::Pong, {}));
+        return;
+    }
+    const auto obj = parseJson(body);
+    if (!obj) return refuse(fs, ErrProtocol, "malformed message", "closed " + c.address + ": malformed message");
+    if (c.role == Conn::Hello) {
+        if (Msg(type) == Msg::Login) return onLogin(fs, c, *obj);
+        if (Msg(type) == Msg::RelayJoin) return onRelayJoin(fs, c, *obj);
+        return refuse(fs, ErrNotAuthorized, "log in first", "closed " + c.address + ": message before login");
+    }
+    switch (Msg(type)) {
+    case Msg::Search: return onSearch(fs, c, *obj);
+    case Msg::LinkReq: return onLinkRequest(fs, c, *obj);
+    case Msg::LinkRefuse: return onLinkRefuse(c, *obj);
+    case Msg::LinkUp: return onLinkUp(c, *obj);
+    default:
+        return refuse(fs, ErrProtocol, "unexpected message",
+                      QString("closed %1 (%2): unexpected message %3").arg(c.address, c.user).arg(type));
+    }
+}
+
+void SearchServer::onClosed(FramedSocket* fs, int error, const QString& reason) {
+    auto it = conns_.find(fs);
+    if (it == conns_.end()) return;
+    const Conn c = *it;
+    conns_.erase(it);
+    if (error == ErrFrameTooLarge || error == ErrProtocol || error == ErrTimeout)
+        log(QString("closed %1%2: %3").arg(c.address, c.user.isEmpty() ? QString() : " (" + c.user + ")", reason));
+    if (c.role == Conn::Control) {
+        const QString key = c.user.toLower();
+        if (online_.value(key) == fs) {
+            online_.remove(key);
+            log("offline " + c.user);
+        }
+    } else if (c.role == Conn::Relay) {
+        links_.remove(c.link);
+        if (c.partner) {
+            log("relay ended " + c.link.left(8));
+            if (auto pit = conns_.find(c.partner); pit != conns_.end()) pit->partner = nullptr;
+            c.partner->setPaused(false);
+            c.partner->close(ErrPeerClosed, "the other side of the relay left", true);
+        }
+    }
+}
+
+bool SearchServer::throttled(const QString& address) {
+    auto it = failures_.find(address);
+    if (it == failures_.end()) return false;
+    const qint64 now = clock_.elapsed();
+    while (!it->isEmpty() && now - it->first() > 60000) it->removeFirst();
+    if (it->isEmpty()) {
+        failures_.erase(it);
+        return false;
+    }
+    return it->size() >= cfg_.maxLoginFailures;
+}
+
+void SearchServer::noteFailure(const QString& address) {
+    if (failures_.size() > 10000) failures_.clear();  // bounded memory under a flood of addresses
+    failures_[address].append(clock_.elapsed());
+}
+
+void SearchServer::onLogin(FramedSocket* fs, Conn& c, const QJsonObject& o) {
+    const QString user = o.value("user").toString();
+    if (throttled(c.address))
+        return refuse(fs, ErrLoginThrottled, devP2P::ErrorText(ErrLoginThrottled),
+                      "login refused for " + (validName(user) ? user : QString("?")) + " from " + c.address + ": too many attempts");
+    if (!validName(user) || !accounts_.verify(user, o.value("password").toString())) {
+        noteFailure(c.address);
+        if (!accounts_.lastError().isEmpty()) log(accounts_.lastError());
+        return refuse(fs, ErrLogin, devP2P::ErrorText(ErrLogin),
+                      "login refused for " + (validName(user) ? user : QString("?")) + " from " + c.address +
+                          ": wrong user name or password");
+    }
+    if (FramedSocket* old = online_.value(user.toLower())) {
+        log("login of " + user + " replaces the session from " + conns_.value(old).address);
+        online_.remove(user.toLower());
+        old->send(encodeJson(Msg::Bye, {{"code", ErrConnectionLost}}));
+        old->close(ErrConnectionLost, "replaced by a new login", true);
+    }
+    c.role = Conn::Control;
+    c.user = user;
+    const QString advertised = o.value("address").toString();
+    if (!advertised.isEmpty() && !QHostAddress(advertised).isNull()) c.address = advertised;
+    c.port = o.value("port").toInt();
+    if (c.port < 0 || c.port > 65535) c.port = 0;
+    c.fingerprint = o.value("fingerprint").toString();
+    online_.insert(user.toLower(), fs);
+    fs->setIdleTimeout(cfg_.idleTimeoutMs);
+    fs->send(encodeJson(Msg::LoginOk, {}));
+    log("login " + user + " from " + p2p::addressText(fs->socket()->peerAddress()));
+}
+
+FramedSocket* SearchServer::onlineConn(const QString& name) const { return online_.value(name.toLower()); }
+
+void SearchServer::onSearch(FramedSocket* fs, Conn& c, const QJsonObject& o) {
+    const QString peer = o.value("peer").toString();
+    QJsonObject r{{"peer", peer}, {"custom", o.value("custom").toString()}};
+    if (FramedSocket* t = validName(peer) ? onlineConn(peer) : nullptr) {
+        const Conn& tc = conns_[t];
+        r["descriptor"] = makeDescriptor(tc.user, tc.address, tc.port);
+        r["code"] = ErrNone;
+    } else {
+        r["code"] = (validName(peer) && accounts_.exists(peer)) ? ErrPeerOffline : ErrPeerNotFound;
+        log("search by " + c.user + " for " + (validName(peer) ? peer : QString("?")) + ": " +
+            devP2P::ErrorText(r["code"].toInt()));
+    }
+    fs->send(encodeJson(Msg::SearchResult, r));
+}
+
+void SearchServer::expireLinks() {
+    for (auto it = links_.begin(); it != links_.end();) {
+        const bool joined = it->ja && it->jb;
+        if (!joined && (it->established || it->expiry.hasExpired())) {
+            if (it->ja) it->ja->close(ErrTimeout, "relay partner did not come", false);
+            it = links_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o) {
+    const QString peer = o.value("peer").toString();
+    QJsonObject g{{"peer", peer}};
+    FramedSocket* t = validName(peer) ? onlineConn(peer) : nullptr;
+    int code = ErrNone;
+    if (!t) code = (validName(peer) && accounts_.exists(peer)) ? ErrPeerOffline : ErrPeerNotFound;
+    else if (t == fs) code = ErrInvalidArgument;
+    if (!code) {
+        expireLinks();
+        for (const auto& l : links_) {
+            const bool pair = (l.a.compare(c.user, Qt::CaseInsensitive) == 0 && l.b.compare(peer, Qt::CaseInsensitive) == 0) ||
+                              (l.b.compare(c.user, Qt::CaseInsensitive) == 0 && l.a.compare(peer, Qt::CaseInsensitive) == 0);
+            if (pair && !l.established) code = ErrLinkBusy;
+        }
+    }
+    if (code) {
+        g["code"] = code;
+        log("link " + c.user + " -> " + (validName(peer) ? peer : QString("?")) + " refused: " + devP2P::ErrorText(code));
+        return fs->send(encodeJson(Msg::LinkGrant, g));
+    }
+    const Conn& tc = conns_[t];
+    const QString id = randomHex(16);
+    LinkRec rec;
+    rec.a = c.user;
+    rec.b = tc.user;
+    rec.secret = randomHex(32).toLatin1();
+    rec.relay = cfg_.forceRelay || o.value("relay").toBool();
+    rec.expiry = QDeadlineTimer(cfg_.linkLifetimeMs);
+    links_.insert(id, rec);
+    t->send(encodeJson(Msg::LinkOffer, {{"link", id}, {"peer", c.user}, {"secret", QString::fromLatin1(rec.secret)}}));
+    g["code"] = ErrNone;
+    g["peer"] = tc.user;
+    g["link"] = id;
+    g["secret"] = QString::fromLatin1(rec.secret);
+    g["address"] = tc.address;
+    g["port"] = tc.port;
+    g["fingerprint"] = tc.fingerprint;
+    g["relay"] = rec.relay;
+    fs->send(encodeJson(Msg::LinkGrant, g));
+    log("link " + c.user + " -> " + tc.user + (rec.relay ? " (relayed) " : " (direct) ") + id.left(8));
+}
+
+void SearchServer::onLinkRefuse(Conn& c, const QJsonObject& o) {
+    const QString id = o.value("link").toString();
+    auto it = links_.find(id);
+    if (it == links_.end() || it->b.compare(c.user, Qt::CaseInsensitive) != 0) return;
+    const int code = o.value("code").toInt(ErrNotAuthorized);
+    log("link " + it->a + " -> " + it->b + " refused by " + c.user + ": " + devP2P::ErrorText(code));
+    if (FramedSocket* a = onlineConn(it->a)) a->send(encodeJson(Msg::LinkRefuse, {{"link", id}, {"code", code}}));
+    if (it->ja) it->ja->close(code, "refused", true);
+    links_.erase(it);
+}
+
+void SearchServer::onLinkUp(Conn& c, const QJsonObject& o) {
+    auto it = links_.find(o.value("link").toString());
+    if (it == links_.end()) return;
+    if (it->a.compare(c.user, Qt::CaseInsensitive) != 0 && it->b.compare(c.user, Qt::CaseInsensitive) != 0) return;
+    if (!it->established) log("linked " + it->a + " <-> " + it->b + (it->ja ? " (relayed)" : " (direct)"));
+    it->established = true;
+    if (!it->ja && !it->jb) links_.erase(it);
+}
+
+void SearchServer::onRelayJoin(FramedSocket* fs, Conn& c, const QJsonObject& o) {
+    const QString id = o.value("link").toString();
+    const QString role = o.value("role").toString();
+    expireLinks();
+    auto it = links_.find(id);
+    if (it == links_.end() || it->expiry.hasExpired() || !sameSecret(it->secret, o.value("secret").toString().toLatin1()) ||
+        (role != "a" && role != "b") || (role == "a" ? it->ja : it->jb))
+        return refuse(fs, ErrNotAuthorized, "relay refused", "relay refused for " + c.address + ": bad link or secret");
+    LinkRec& rec = *it;
+    c.role = Conn::Relay;
+    c.link = id;
+    c.user = role == "a" ? rec.a : rec.b;
+    (role == "a" ? rec.ja : rec.jb) = fs;
+    fs->setIdleTimeout(cfg_.idleTimeoutMs);
+    if (!(rec.ja && rec.jb)) {
+        const QString other = role == "a" ? rec.b : rec.a;
+        if (FramedSocket* oc = onlineConn(other)) oc->send(encodeJson(Msg::RelayCall, {{"link", id}}));
+        return;
+    }
+    conns_[rec.ja].partner = rec.jb;
+    conns_[rec.jb].partner = rec.ja;
+    rec.established = true;
+    rec.ja->send(encodeJson(Msg::RelayReady, {{"peer", rec.b}}));
+    rec.jb->send(encodeJson(Msg::RelayReady, {{"peer", rec.a}}));
+    FramedSocket* ja = rec.ja;
+    FramedSocket* jb = rec.jb;
+    connect(jb, &FramedSocket::drained, ja, [ja] { ja->setPaused(false); });
+    connect(ja, &FramedSocket::drained, jb, [jb] { jb->setPaused(false); });
+    log("relay " + rec.a + " <-> " + rec.b + " " + id.left(8));
+}
+
+void SearchServer::relayFrame(FramedSocket* fs, Conn& c, quint8 type, const QByteArray& body) {
+    if (!c.partner) return refuse(fs, ErrNotLinked, "relay partner not joined", "closed relay of " + c.user + ": data before the partner joined");
+    c.partner->send(encodeFrame(Msg(type), body));
+    if (c.partner->backlog() > cfg_.relayHighWater) fs->setPaused(true);
+}
+
+}  // namespace searchd
