@@ -495,14 +495,15 @@ public:
 
     void onGrant(const QJsonObject& g) {
         if (!linkRequested_ || !sameName(g.value("peer").toString(), linkPeer_)) return;
-        linkRequested_ = false;
         const int code = g.value("code").toInt(ErrProtocol);
         if (code == ErrLinkBusy && hasOfferFrom(linkPeer_)) {
             // Both sides asked at once: the peer's link is already on its way here.
+            linkRequested_ = false;
             awaitingIncoming_ = true;
             return;
         }
         if (code) return linkFailed(code, {});
+        linkRequested_ = false;
         Attempt a;
         a.id = g.value("link").toString();
         a.peer = linkPeer_;
