@@ -21,7 +21,6 @@
 -- 11 "SMS Sender", 12 "SMS Center" (off), 16 and 17 "GSM SMS Module" (modems),
 -- 20 "Voucher Fisik".
 
-SET NAMES utf8mb4;
 START TRANSACTION;
 
 -- ---------------------------------------------------------------------------------------------
