@@ -2,19 +2,29 @@
 //   qovrel [--home DIR] [--headless] [--link stdio] "Terminal #N@@label@@index@@password"
 #include "link/bridge.h"
 #include "link/command_line.h"
+#include "link/frm_qovrel.h"
 #include "link/headless_view.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
 
 std::string programFolder(const qovrel::CommandLine& cl) {
     if (!cl.home.empty()) return std::filesystem::absolute(cl.home).string();
@@ -34,6 +44,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (cl.reserved) return 0;
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<QCoreApplication> app;
     if (cl.headless) app = std::make_unique<QCoreApplication>(argc, argv);
@@ -42,9 +53,39 @@ int main(int argc, char** argv) {
     qovrel::BridgeOptions options;
     options.home = programFolder(cl);
     options.stdioLink = cl.stdioLink;
+    if (const char* port = std::getenv("QOVREL_MONITOR_PORT"); port && *port)
+        options.monitorPort = static_cast<quint16>(std::atoi(port));
     qovrel::Bridge bridge(cl, options);
-    // Standard output carries the link when it is standard input and output.
-    qovrel::HeadlessView view(bridge, cl.stdioLink ? stderr : stdout);
+
+    std::unique_ptr<qovrel::HeadlessView> headless;
+    std::unique_ptr<qovrel::frmQovrel> window;
+    if (cl.headless) {
+        // Standard output carries the link when the link is standard input and output.
+        headless = std::make_unique<qovrel::HeadlessView>(bridge, cl.stdioLink ? stderr : stdout);
+        QObject::connect(&bridge, &qovrel::Bridge::closeRequested, app.get(), [&] {
+            bridge.closeSequence(nullptr);
+            QCoreApplication::exit(0);
+        });
+    } else {
+        window = std::make_unique<qovrel::frmQovrel>(bridge);
+    }
+
+    // SIGINT and SIGTERM close the terminal as its window would.
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, app.get(), [&] {
+            char c;
+            [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
+            if (window) window->close();
+            else emit bridge.closeRequested();
+        });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+
     bridge.load();
-    return app->exec();
+    const int rc = app->exec();
+    window.reset();
+    return rc;
 }

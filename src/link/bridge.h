@@ -9,22 +9,45 @@
 #include "link/command_line.h"
 #include "link/qt_env.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+
+namespace p2p {
+class devP2P;
+}
 
 namespace qovrel {
 
 class Bridge;
+class ClsProses;
+class PurchaseHandlers;
+class AccountServices;
+class StdioLink;
 
-// The console of the bridge: a line is shown unless the terminal is hidden; the window or
-// the headless printer shows what the bridge emits.
+// The console of the bridge: a line is shown unless console output is suppressed (the
+// terminal's hide byte is 1); the window or the headless printer shows what the bridge emits.
 class BridgeConsole final : public Console {
 public:
     explicit BridgeConsole(Bridge& bridge) : bridge_(bridge) {}
     void SendBox(const std::string& label, const std::string& text) override;
+
+private:
+    Bridge& bridge_;
+};
+
+// Texts the bridge hands to a window handle instead of the monitor socket.
+class BridgePoster final : public TextPoster {
+public:
+    explicit BridgePoster(Bridge& bridge) : bridge_(bridge) {}
+    void PostText(long handle, const std::string& text) override;
 
 private:
     Bridge& bridge_;
@@ -36,30 +59,160 @@ struct BridgeOptions {
     quint16 monitorPort = 8702;
 };
 
-// The bridge terminal: owns the connection, the utility component, the keyword table and
-// the process-wide values, and runs every handler on the Qt main loop. The window (or the
-// headless printer) is a view over it.
+// Which link buttons and fields can be used.
+struct ButtonStates {
+    bool fields = true;   // user name, password and peer name boxes
+    bool start = true;
+    bool stop = false;
+    bool search = false;
+    bool connect = false;
+    bool sendText = false;
+    bool add = false;
+};
+
+// Where the window stands when it closes (pixels).
+struct WindowGeometry {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool minimized = false, maximized = false;
+};
+
+// The bridge terminal: owns the connection, the utility component, the keyword table, the
+// message processor, the link component, the six timers and the process-wide values, and
+// runs every handler on the Qt main loop. The window (or the headless printer) is a view
+// over it: it shows what the bridge emits and calls the handlers below.
 class Bridge : public QObject {
     Q_OBJECT
 public:
     Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent = nullptr);
     ~Bridge() override;
 
-    // The start: connect, open the monitor, load the settings of the terminal.
+    // Window load: connect, open the monitor, load the settings of the terminal.
     void load();
+    // The close sequence; runs once (later calls do nothing). `geometry` is null without a window.
+    void closeSequence(const WindowGeometry* geometry);
+    bool closed() const { return closed_; }
 
     Context& ctx() { return *ctx_; }
     Runtime& rt() { return rt_; }
     const CommandLine& commandLine() const { return commandLine_; }
+    bool connected() const { return connected_; }
+    p2p::devP2P& link() { return *p2p_; }
 
-    // A console line (label, text); shown unless console output is suppressed.
+    // ---- console (SendBox) and message records
     void SendBox(const std::string& label, const std::string& text) { console_.SendBox(label, text); }
+    void ShowRecord(const std::string& service, const std::string& sender, const std::string& reff,
+                    const std::string& message, const std::string& timestamp, int status);
+    void ForwardRecord(const std::string& service, const std::string& sender, const std::string& reff,
+                       const std::string& message, const std::string& timestamp, int status);
+
+    // ---- inbound reader
+    void BacaPesanMasuk(const std::string& text);
+    std::string TranslateTrx(const std::string& text, const std::string& number);
+    std::string FilterKDProduk(const std::string& word);
+    // Sends over the link; false when the link did not take the text.
+    bool KirimP2P(const std::string& number, const std::string& text);
+    void CekTrxMulti();
+
+    // ---- outbound delivery
+    void centreModeTick();
+    void KirimJob(const std::string& destination, const std::string& text, std::int64_t id);
+    std::string CariDischarge(const std::string& number);
+    std::string AmbilNamaUpline(const std::string& code);
+    void SimpanYmQueue(const std::string& number, const std::string& text, const std::string& trxId, int terminal);
+    void BacaYmQueue();
+    void KirimData(const std::string& text);
+    void BukaMonitor();
+    std::string CekTerminal();
+    void terminalWatch();
+
+    // ---- link (button handlers and timers)
+    void btnStart_Click();
+    void btnStop_Click();
+    void btnSearch_Click();
+    void btnConnect_Click();
+    void btnSendText_Click(const QString& text);
+    // Returns the error description for a message box, empty on success.
+    QString btnAdd_Click(const QString& listenIp, const QString& listenPort, const QString& redirectIp,
+                         const QString& redirectPort);
+    void Command6_Click(const QString& localPath, const QString& fileTitle);
+    void AturTombol();
+    void LoginSwitch();
+
+    // ---- settings
+    void MuatSetting(const std::string& label, const std::string& name, int index);
+    void TerminalRegister(const std::string& section, const std::string& value, int index);
+    void cmdSimpan(const QString& peerName, const QString& uid, const QString& pwd, const QString& senderText,
+                   const QString& replyTemplate);
+    void setSearchHost(const QString& host);
+    void chAutoLogin_Click(bool ticked);
+    void yConsole_Click(bool ticked);
+    // The terminal log (ID click): reloads the general information; the window opens the file.
+    QString ID_Click();
+    QString logPath() const;
+    QStringList senderTerminals() const { return senderTerminals_; }
+
+    // ---- state the window shows and edits
+    QString peerName() const { return QString::fromStdString(peerName_); }
+    void setPeerName(const QString& name);
+    QString userName() const { return QString::fromStdString(userName_); }
+    QString serverHost() const { return QString::fromStdString(serverHost_); }
+    QString centerSender() const { return QString::fromStdString(rt_.centerSender); }
+    QString replyTemplate() const { return QString::fromStdString(txReplay_); }
+    QString descriptor() const { return descriptor_; }
+    QString caption() const { return caption_; }
+    bool autoLogin() const { return autoLogin_; }
+    bool consoleMode() const { return rt_.yConsole == 1; }
+    bool linkUp() const { return linkUp_; }
+    bool loggedIn() const { return loggedIn_; }
+    int readerReady() const { return readerReady_; }
+    ButtonStates buttons() const { return buttons_; }
+    WindowGeometry savedGeometry() const { return savedGeometry_; }
+    int linkState() const;
 
 signals:
     void consoleLine(const QString& label, const QString& text);
+    void recordShown(const QString& service, const QString& sender, const QString& reff, const QString& message,
+                     const QString& timestamp, int status);
+    void statusText(const QString& text);
+    void buttonsChanged();
+    // 0: search button, 1: connect button; on = the flash colour.
+    void flashButton(int which, bool on);
+    void flashStopped();
+    // 1: picture img1, 2: picture img2.
+    void lampChanged(int picture);
+    void loggedInChanged(bool loggedIn);
+    void pingLine(const QString& line);
+    void pingCleared();
+    void descriptorChanged(const QString& descriptor);
+    void captionChanged(const QString& caption);
+    void visibilityRequested(bool visible);
+    void settingsChanged();
+    // The terminal watch or the end of standard input wants the program closed.
+    void closeRequested();
+    void messageBox(const QString& text);
 
 private:
     friend class BridgeConsole;
+    friend class BridgePoster;
+
+    void readOne(const std::string& text);
+    void setDescriptor(const QString& d);
+    void setLoggedIn(bool on);
+    void startCentreMode();
+    void onTextReceived(const QString& text);
+    void onLinkDone(const QString& address, int port, int error);
+    void onSearchDone(const QString& peerName, const QString& peerXML, const QString& customData, int error);
+    void onStateChange(int state);
+    void onStopped(int error);
+    void onPing();
+    void flashTick();
+    void autoLoginTick();
+    void stdioEnded();
+    void stdioDrainTick();
+    void applyLinkSettings();
+    QString searchHost() const;
+    std::string setting(const std::string& app, const std::string& section, const std::string& key,
+                        const std::string& fallback) const;
 
     CommandLine commandLine_;
     BridgeOptions options_;
@@ -68,13 +221,49 @@ private:
     QtSettingsStore store_;
     QtEventPump pump_;
     BridgeConsole console_{*this};
+    BridgePoster poster_{*this};
     std::unique_ptr<QtMonitor> monitor_;
     Database db_;
     std::unique_ptr<clsUtility> util_;
     Runtime rt_;
     KeywordTable keywords_;
     std::unique_ptr<Context> ctx_;
+    std::unique_ptr<PurchaseHandlers> purchase_;
+    std::unique_ptr<AccountServices> services_;
+    std::unique_ptr<ClsProses> proses_;
+    std::unique_ptr<p2p::devP2P> p2p_;
+    std::unique_ptr<StdioLink> stdio_;
+
+    QTimer tmCenterMode_, timer3_, tmClose_, tmStartLogin_, tmAutoLogin_, timer1_, stdioDrain_;
+
+    // Window state.
+    std::string peerName_ = "Tarsim";   // txtPeerName
+    std::string userName_;              // ID
+    std::string password_;              // Pass (never shown, never logged)
+    std::string serverHost_ = "NC";     // lblServer
+    std::string txReplay_;
+    bool autoLogin_ = true;             // chAutoLogin
+    QString descriptor_;                // Text6
+    QString caption_;
+    ButtonStates buttons_;
+    WindowGeometry savedGeometry_;
+    int readerReady_ = 1;
+    bool linkUp_ = false;
+    bool loggedIn_ = false;             // LoginYM border style 1
+    int visibilityApplied_ = 0;
+    int flashCount_ = 0;
+    bool flashOn_ = false;
+    int pingCount_ = 0;
+    QStringList senderTerminals_;
+
+    // Texts that arrive while the reader works wait here and are read in turn.
+    std::deque<std::string> pending_;
+    bool reading_ = false;
+
     bool connected_ = false;
+    bool closed_ = false;
+    bool stdioEof_ = false;
+    QElapsedTimer stdioQuiet_;
 };
 
 } // namespace qovrel

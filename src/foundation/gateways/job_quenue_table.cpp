@@ -13,4 +13,13 @@ bool JobQuenueTable::hasJobFor(const std::string& terminal) {
     return !db_.query("SELECT terminal FROM job_quenue WHERE terminal = ? LIMIT 1", {terminal}).empty();
 }
 
+std::optional<JobQuenueTable::Waiting> JobQuenueTable::oldestFor(int terminal) {
+    Result r = db_.query("SELECT id, tujuan, kode_reseller, pesan FROM job_quenue WHERE terminal = ? "
+                         "ORDER BY id ASC LIMIT 1",
+                         {terminal});
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return Waiting{row.integer("id"), row.text("tujuan"), row.text("kode_reseller"), row.text("pesan")};
+}
+
 } // namespace qovrel

@@ -2,6 +2,8 @@
 
 #include "foundation/db/database.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qovrel {
@@ -15,6 +17,13 @@ public:
     void insertReply(const std::string& datetime, const std::string& tujuan, const std::string& pesan, int terminal);
     // True when at least one job waits for the terminal.
     bool hasJobFor(const std::string& terminal);
+
+    // The oldest job waiting for the terminal (id, tujuan, kode_reseller, pesan); nullopt when none.
+    struct Waiting {
+        std::int64_t id = 0;
+        std::string tujuan, kodeReseller, pesan;
+    };
+    std::optional<Waiting> oldestFor(int terminal);
 
 private:
     Database& db_;

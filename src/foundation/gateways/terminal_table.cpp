@@ -25,4 +25,11 @@ std::optional<std::string> TerminalTable::modul(const std::string& terminal) {
     return r.front().text("modul");
 }
 
+std::optional<std::int64_t> TerminalTable::hide(int terminal) {
+    Result r = db_.query("SELECT kode_kelompok, hide FROM terminal WHERE terminal = ? LIMIT 1", {terminal});
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return row.isNull("hide") ? 0 : row.integer("hide");
+}
+
 } // namespace qovrel

@@ -3,6 +3,7 @@
 #include "foundation/db/database.h"
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     std::optional<std::string> lowestOfModule(const std::string& modul);
     // `modul` of the terminal; nullopt when it is not registered.
     std::optional<std::string> modul(const std::string& terminal);
+
+    // `hide` of the terminal's row (0 for NULL); nullopt when the terminal has no row.
+    std::optional<std::int64_t> hide(int terminal);
 
 private:
     Database& db_;

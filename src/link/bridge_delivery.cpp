@@ -1,0 +1,147 @@
+// Delivery of this terminal's jobs over the link (or to the companion program), the
+// companion's queue, monitor datagrams and the terminal watch.
+#include "link/bridge.h"
+
+#include "foundation/gateways/discharge_table.h"
+#include "foundation/gateways/hp_reseller_table.h"
+#include "foundation/gateways/job_quenue_table.h"
+#include "foundation/gateways/reseller_table.h"
+#include "foundation/gateways/terminal_table.h"
+#include "foundation/gateways/ym_queue_table.h"
+#include "foundation/text.h"
+#include "link/stdio_link.h"
+#include "p2p/devp2p.h"
+#include "rules/records.h"
+#include "rules/reply.h"
+
+namespace qovrel {
+
+void Bridge::startCentreMode() {
+    if (!tmCenterMode_.isActive()) tmCenterMode_.start();
+}
+
+void Bridge::centreModeTick() {
+    if (readerReady_ != 1 || reading_) return;
+    readerReady_ = 0;
+    emit lampChanged(2);
+    try {
+        if (rt_.yConsole == 1) BacaYmQueue();
+        if (auto job = JobQuenueTable(db_).oldestFor(rt_.NomorTerminal)) {
+            const std::string discharge = CariDischarge(job->tujuan);
+            const std::string upline = AmbilNamaUpline(job->kodeReseller);
+            std::string text = rt_.loginPrioritas == 0
+                                   ? job->pesan + discharge + rt_.informasiUmum + upline
+                                   : discharge + rt_.informasiUmum + " " + job->pesan + upline;
+            text = replaceAll(text, "  ", " ");
+            KirimJob(job->tujuan, text, job->id);
+        }
+    } catch (const std::exception& e) {
+        ctx_->log(std::string("tmCenterMode @") + e.what());
+    }
+    readerReady_ = 1;
+}
+
+void Bridge::KirimJob(const std::string& destination, const std::string& text, std::int64_t id) {
+    const std::string code = KodeResellerDariHP(*ctx_, destination);
+    if (text.empty()) {
+        // Nothing to send; left in place it would hold every later job of this terminal.
+        SimpanOutbox(*ctx_, destination, "", 1, rt_.NomorTerminal, "-", "-");
+        HapusJob(*ctx_, id);
+        ctx_->log("Job " + std::to_string(id) + " to " + destination + " has no text: recorded and removed");
+        return;
+    }
+    auto failed = [&] {
+        SendBox(destination, "Send MSG Gagal... " + destination + " " + code + "Pesan GAGAL Terkirim ke " + code +
+                                 " " + ctx_->now());
+    };
+    if (linkUp_ && rt_.yConsole != 1) {
+        // A text the link did not take stays queued and is tried again on the next tick.
+        if (!KirimP2P(destination, text)) return failed();
+    } else if (rt_.yConsole == 1) {
+        SimpanYmQueue(destination, text, "SetCenterYmQueue", rt_.NomorTerminal);
+    } else {
+        return failed();
+    }
+    const std::string now = ctx_->now();
+    const std::string service = "Send Qovrel " + rt_.TerminalName;
+    ShowRecord(service, destination, code, text, now, 1);
+    ForwardRecord(service, destination, code, text, now, 1);
+    SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 1, rt_.NomorTerminal, "-", "-");
+    HapusJob(*ctx_, id);
+}
+
+std::string Bridge::CariDischarge(const std::string& number) {
+    const std::string code = HpResellerTable(db_).kodeReseller(number).value_or("");
+    std::string key;
+    if (auto group = ResellerTable(db_).kodeKelompok(code)) key = "@#@001" + *group;
+    if (auto text = DischargeTable(db_).pesan(key)) return "{" + *text + "} ";
+    return {};
+}
+
+std::string Bridge::AmbilNamaUpline(const std::string& code) {
+    if (rt_.namaUpline == 0) return {};
+    ResellerTable resellers(db_);
+    const auto row = resellers.record(code);
+    if (!row) return {};
+    const std::string upline = row->text("kode_upline");
+    if (upline == code) return {};
+    if (auto name = resellers.nama(upline)) return " By " + *name;
+    return {};
+}
+
+void Bridge::SimpanYmQueue(const std::string& number, const std::string& text, const std::string& trxId,
+                           int terminal) {
+    YmQueueTable queue(db_);
+    if (queue.hasText(terminal, text)) {
+        SendBox("Info", "Duplicate Detected :" + text);
+        ctx_->log("Duplicate Detected :" + text);
+        return;
+    }
+    queue.insert(ctx_->now(), number, text, terminal, trxId);
+}
+
+void Bridge::BacaYmQueue() {
+    YmQueueTable queue(db_);
+    const auto row = queue.oldest(rt_.NomorTerminal, "GetRecvAgen");
+    if (!row) return;
+    // The row travels as one ";;"-joined text, so a text holding ";;" is read up to it.
+    const std::string joined =
+        row->id + ";;" + row->tanggal + ";;" + row->msisdn + ";;" + row->pesan + ";;" + row->terminal + ";;" + row->trxId;
+    const auto pieces = split(joined, ";;");
+    BacaPesanMasuk(pieces[3]);
+    queue.remove(pieces[0]);
+}
+
+void Bridge::KirimData(const std::string& text) { monitor_->KirimData(text); }
+
+void Bridge::BukaMonitor() { monitor_->BukaMonitor(); }
+
+std::string Bridge::CekTerminal() {
+    try {
+        const auto hide = TerminalTable(db_).hide(rt_.NomorTerminal);
+        if (!hide) return "NC";
+        if (*hide != rt_.hideByte) visibilityApplied_ = 0;
+        rt_.hideByte = static_cast<int>(*hide);
+        return std::to_string(*hide);
+    } catch (const std::exception& e) {
+        // Not knowing is not the same as the row being gone: the terminal stays up.
+        ctx_->log(std::string("CekTerminal @") + e.what());
+        return {};
+    }
+}
+
+void Bridge::terminalWatch() {
+    if (closed_) return;
+    const std::string result = CekTerminal();
+    if (visibilityApplied_ == 0) {
+        if (rt_.hideByte == 1) emit visibilityRequested(false);
+        else if (rt_.hideByte == 0) emit visibilityRequested(true);
+        visibilityApplied_ = 1;
+    }
+    if (result == "NC") {
+        p2p_->Stop();
+        emit closeRequested();
+    }
+}
+
+} // namespace qovrel
