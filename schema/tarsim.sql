@@ -12,7 +12,8 @@
 --   * free texts (messages, replies, templates) are TEXT, codes are short VARCHARs;
 --   * "id" is the auto-increment key; the latest row is found with ORDER BY id DESC.
 
-SET NAMES utf8mb4;
+-- Every table names its character set (utf8mb4); the connection's own is the client's business
+-- (the ODBC driver refuses SET NAMES).
 
 -- Named settings, reply templates and command formats ("keyword.field.field...").
 -- level 0, 1 and 10 mark the rows loaded as command keywords; `biaya` is the fee for a kode.

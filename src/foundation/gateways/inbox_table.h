@@ -2,6 +2,8 @@
 
 #include "foundation/db/database.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qovrel {
@@ -24,6 +26,14 @@ public:
     explicit InboxTable(Database& db) : db_(db) {}
 
     void insert(const InboxRow& row);
+
+    // `pesan` of the first request between the two times from a sender written as `kodeReseller` + "@"...
+    // whose text equals `pesan`; nullopt when none.
+    std::optional<std::string> pesanDariReseller(const std::string& kodeReseller, const std::string& dayStart,
+                                                 const std::string& dayEnd, const std::string& pesan);
+    // `line_out` of the reseller's latest request with this text received at most 12 hours before `now`.
+    std::optional<std::int64_t> lineOutTerakhir(const std::string& kdrs, const std::string& pesan,
+                                                const std::string& now);
 
 private:
     Database& db_;

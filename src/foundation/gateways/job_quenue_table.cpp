@@ -22,4 +22,10 @@ std::optional<JobQuenueTable::Waiting> JobQuenueTable::oldestFor(int terminal) {
     return Waiting{row.integer("id"), row.text("tujuan"), row.text("kode_reseller"), row.text("pesan")};
 }
 
+bool JobQuenueTable::hasProductJob(const std::string& kodeProduk, const std::string& tujuan) {
+    return !db_.query("SELECT kode_produk FROM job_quenue WHERE kode_produk = ? AND tujuan = ? LIMIT 1",
+                      {kodeProduk, tujuan})
+                .empty();
+}
+
 } // namespace qovrel

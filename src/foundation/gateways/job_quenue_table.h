@@ -25,6 +25,9 @@ public:
     };
     std::optional<Waiting> oldestFor(int terminal);
 
+    // True when a job for the product and destination waits.
+    bool hasProductJob(const std::string& kodeProduk, const std::string& tujuan);
+
 private:
     Database& db_;
 };

@@ -50,4 +50,43 @@ std::optional<std::string> TransaksiTable::terminalTersedikit(const std::string&
     return r.front().text("terminal");
 }
 
+std::optional<TransaksiTable::Terakhir> TransaksiTable::terakhirBerhasil(const std::string& kodeReseller,
+                                                                         const std::string& kodeProduk,
+                                                                         const std::string& tujuan,
+                                                                         const std::string& now) {
+    Result r = db_.query("SELECT TIMESTAMPDIFF(HOUR, datetime_transaksi, ?) AS selisih_jam, "
+                         "TIMESTAMPDIFF(MINUTE, datetime_transaksi, ?) AS selisih_menit, datetime_transaksi, status, "
+                         "sn, keterangan, terminal FROM transaksi WHERE tujuan = ? AND kode_produk = ? "
+                         "AND status IN (1,2) AND kode_reseller = ? ORDER BY id DESC LIMIT 1",
+                         {now, now, tujuan, kodeProduk, kodeReseller});
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return Terakhir{row.integer("selisih_jam"), row.integer("selisih_menit"), row.text("datetime_transaksi"),
+                    row.integer("status"),      row.text("sn"),               row.text("keterangan"),
+                    row.integer("terminal")};
+}
+
+std::optional<TransaksiTable::Status> TransaksiTable::statusTerakhir(const std::string& kodeReseller,
+                                                                     const std::string& kodeProduk,
+                                                                     const std::string& tujuan,
+                                                                     const std::string& now) {
+    Result r = db_.query("SELECT SUBSTRING_INDEX(SUBSTRING_INDEX(kode_transaksi, '#', 2), '#', -1) AS trxid, "
+                         "datetime_transaksi, terminal, status, keterangan, sn FROM transaksi "
+                         "WHERE kode_reseller = ? AND kode_produk = ? AND tujuan = ? "
+                         "AND TIMESTAMPDIFF(HOUR, datetime_transaksi, ?) < 12 ORDER BY id DESC LIMIT 1",
+                         {kodeReseller, kodeProduk, tujuan, now});
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return Status{row.text("trxid"),      row.text("datetime_transaksi"), row.integer("terminal"),
+                  row.integer("status"), row.text("keterangan"),         row.text("sn")};
+}
+
+std::optional<std::string> TransaksiTable::menungguUntukTujuan(const std::string& tujuan, const std::string& now) {
+    Result r = db_.query("SELECT kode_produk FROM transaksi WHERE status = '2' AND tujuan = ? "
+                         "AND TIMESTAMPDIFF(HOUR, datetime_transaksi, ?) < 12 ORDER BY id DESC LIMIT 1",
+                         {tujuan, now});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("kode_produk");
+}
+
 } // namespace qovrel

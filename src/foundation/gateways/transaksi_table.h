@@ -38,6 +38,29 @@ public:
                                                   const std::string& kodeProduk,
                                                   const std::vector<std::string>& terminals);
 
+    // The latest success or waiting row of a reseller's product for a destination, with its age at `now`.
+    struct Terakhir {
+        std::int64_t selisihJam = 0, selisihMenit = 0;
+        std::string datetime;
+        std::int64_t status = 0;
+        std::string sn, keterangan;
+        std::int64_t terminal = 0;
+    };
+    std::optional<Terakhir> terakhirBerhasil(const std::string& kodeReseller, const std::string& kodeProduk,
+                                             const std::string& tujuan, const std::string& now);
+    // The latest row of any status of a reseller's product for a destination, less than 12 hours before `now`;
+    // `trxid` is the second "#"-field of kode_transaksi.
+    struct Status {
+        std::string trxid, datetime;
+        std::int64_t terminal = 0, status = 0;
+        std::string keterangan, sn;
+    };
+    std::optional<Status> statusTerakhir(const std::string& kodeReseller, const std::string& kodeProduk,
+                                         const std::string& tujuan, const std::string& now);
+    // `kode_produk` of the latest waiting row for a destination (any reseller, any product) less than
+    // 12 hours before `now`.
+    std::optional<std::string> menungguUntukTujuan(const std::string& tujuan, const std::string& now);
+
 private:
     Database& db_;
 };
