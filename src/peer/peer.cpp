@@ -146,17 +146,20 @@ Peer::Peer(Options o, QObject* parent) : QObject(parent), o_(std::move(o)) {
         if (inputEnded_ && fileDone_) return finish(0);
         finish(1, "link lost: " + devP2P::ErrorText(error));
     });
-    connect(&p_, &devP2P::FileReceive, this, [this](int, const QString& name, quint32 hi, quint32 lo) {
+    connect(&p_, &devP2P::FileReceive, this, [this](int id, const QString& name, quint32 hi, quint32 lo) {
+        receiving_.insert(id);
         note(QString("receiving %1 (%2 bytes)").arg(name).arg((quint64(hi) << 32) | lo));
     });
     connect(&p_, &devP2P::FileDone, this, [this](int id, int error) {
-        if (id == 101 && !fileDone_) {
+        if (!receiving_.contains(id) && id == 101 && !fileDone_) {
             fileDone_ = true;
             if (error) return finish(1, "file not sent: " + devP2P::ErrorText(error));
             note("file sent");
             maybeDrain();
         } else {
             note(error ? "file not received: " + devP2P::ErrorText(error) : QString("file received"));
+            receiving_.remove(id);
+            if (drained_ && receiving_.isEmpty()) finish(0);
         }
     });
 }
@@ -235,7 +238,10 @@ void Peer::maybeDrain() {
     if (!linked_ || !inputEnded_ || !fileDone_ || draining_ || finished_) return;
     draining_ = true;
     note(QString("end of input; draining for %1 s").arg(o_.drainMs / 1000.0));
-    QTimer::singleShot(o_.drainMs, this, [this] { finish(0); });
+    QTimer::singleShot(o_.drainMs, this, [this] {
+        drained_ = true;
+        if (receiving_.isEmpty()) finish(0);  // otherwise when the incoming file is complete
+    });
 }
 
 void Peer::finish(int code, const QString& message) {

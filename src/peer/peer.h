@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 namespace qovrel_peer {
@@ -47,6 +48,8 @@ private:
     QTimer retry_, waitLimit_;
     bool linked_ = false, inputEnded_ = false, fileDone_ = true, draining_ = false, finished_ = false;
     QStringList queued_;
+    QSet<int> receiving_;        // incoming files not yet complete
+    bool drained_ = false;
 };
 
 }  // namespace qovrel_peer
