@@ -31,7 +31,7 @@ DatabaseSettings readDatabaseSettings(const clsUtility& util) {
 std::string connectionString(const DatabaseSettings& s, const std::string& password) {
     std::string text = "DRIVER=" + odbcValue(s.driver) + ";" + "SERVER=" + odbcValue(s.server) + ";" +
                        "DATABASE=" + odbcValue(s.database) + ";" + "UID=" + odbcValue(s.uid) + ";" +
-                       "PWD=" + odbcValue(password) + ";" + "OPTION=" + std::to_string(20589);
+                       "PWD=" + odbcValue(password) + ";" + "OPTION=" + std::to_string(kDriverOptions);
     if (!s.port.empty()) text += ";PORT=" + odbcValue(s.port);
     if (!s.socket.empty()) text += ";SOCKET=" + odbcValue(s.socket);
     return text;

@@ -19,7 +19,12 @@ struct DatabaseSettings {
 
 DatabaseSettings readDatabaseSettings(const clsUtility& util);
 
-// "DRIVER=..;SERVER=..;DATABASE=..;UID=..;PWD=..;OPTION=20589" (+ "PORT=..;" / "SOCKET=..;" when set).
+// The family's driver options (20589) without bit 4, the driver's call trace: with it the driver
+// writes every call, statement text and error to a file in the user's home folder, which would
+// put request texts and PINs on disk in the clear and slow every statement down.
+inline constexpr int kDriverOptions = 20589 & ~4;
+
+// "DRIVER=..;SERVER=..;DATABASE=..;UID=..;PWD=..;OPTION=<kDriverOptions>" (+ "PORT=.." / "SOCKET=.." when set).
 // A value holding ";", "{", "}" or "=" is braced so that it cannot add keys of its own.
 std::string connectionString(const DatabaseSettings& s, const std::string& password);
 

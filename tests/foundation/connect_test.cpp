@@ -9,19 +9,21 @@ namespace {
 TEST(ConnectionString, HasTheFamilysFormAndOptionalPortAndSocket) {
     DatabaseSettings s{"MariaDB Unicode", "127.0.0.1", "tarsim", "qovrel", "", ""};
     EXPECT_EQ(connectionString(s, "pw"),
-              "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;DATABASE=tarsim;UID=qovrel;PWD=pw;OPTION=20589");
+              "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;DATABASE=tarsim;UID=qovrel;PWD=pw;OPTION=20585");
     s.port = "33306";
     s.socket = "/tmp/x.sock";
     EXPECT_EQ(connectionString(s, "pw"),
-              "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;DATABASE=tarsim;UID=qovrel;PWD=pw;OPTION=20589;PORT=33306;"
+              "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;DATABASE=tarsim;UID=qovrel;PWD=pw;OPTION=20585;PORT=33306;"
               "SOCKET=/tmp/x.sock");
 }
+
+TEST(ConnectionString, TheDriverTraceIsNeverSwitchedOn) { EXPECT_EQ(kDriverOptions & 4, 0); }
 
 TEST(ConnectionString, AValueCannotAddKeysOfItsOwn) {
     DatabaseSettings s{"MariaDB Unicode", "h", "d", "u", "", ""};
     EXPECT_EQ(connectionString(s, "a;SOCKET=/evil"),
-              "DRIVER=MariaDB Unicode;SERVER=h;DATABASE=d;UID=u;PWD={a;SOCKET=/evil};OPTION=20589");
-    EXPECT_EQ(connectionString(s, "b}c"), "DRIVER=MariaDB Unicode;SERVER=h;DATABASE=d;UID=u;PWD={b}}c};OPTION=20589");
+              "DRIVER=MariaDB Unicode;SERVER=h;DATABASE=d;UID=u;PWD={a;SOCKET=/evil};OPTION=20585");
+    EXPECT_EQ(connectionString(s, "b}c"), "DRIVER=MariaDB Unicode;SERVER=h;DATABASE=d;UID=u;PWD={b}}c};OPTION=20585");
 }
 
 class ConnectTest : public DbTest {};

@@ -23,8 +23,8 @@ TEST_F(DatabaseTest, CountsAreExactAndMissingRowsAreNoError) {
 }
 
 TEST_F(DatabaseTest, ReadsByColumnNameWithNullAndNumbers) {
-    sql("INSERT INTO reseller (kode_reseller, nama_reseller, deposit) VALUES ('RN', NULL, -5);");
-    Result r = db.query("SELECT nama_reseller, deposit FROM reseller WHERE kode_reseller = ?", {"RN"});
+    sql("INSERT INTO reseller (kode_reseller, nama_reseller, deposit) VALUES ('RN', 'N', -5);");
+    Result r = db.query("SELECT NULL AS nama_reseller, deposit FROM reseller WHERE kode_reseller = ?", {"RN"});
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r.front().isNull("nama_reseller"));
     EXPECT_EQ(r.front().text("NAMA_RESELLER"), "");

@@ -1,5 +1,6 @@
 #include "support/test_db.h"
 
+#include "foundation/connect.h"
 #include "foundation/text.h"
 
 #include <unistd.h>
@@ -27,6 +28,27 @@ std::string programName() {
     return clean.empty() ? "test" : clean;
 }
 
+const std::vector<std::string>& schemaTables() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/schema/tarsim.sql");
+        std::string line;
+        const std::string marker = "CREATE TABLE IF NOT EXISTS ";
+        while (std::getline(in, line)) {
+            const auto at = line.find(marker);
+            if (at == std::string::npos) continue;
+            std::string name;
+            for (char c : line.substr(at + marker.size()))
+                if (c == '`') continue;
+                else if (c == ' ' || c == '(') break;
+                else name += c;
+            out.push_back(name);
+        }
+        return out;
+    }();
+    return names;
+}
+
 } // namespace
 
 ServerEnv ServerEnv::fromEnvironment() {
@@ -41,11 +63,7 @@ ServerEnv ServerEnv::fromEnvironment() {
 }
 
 std::string ServerEnv::connectionString(const std::string& database) const {
-    std::string s = "DRIVER=MariaDB Unicode;SERVER=" + host + ";DATABASE=" + database + ";UID=" + user +
-                    ";PWD=" + password + ";OPTION=20589";
-    if (!port.empty()) s += ";PORT=" + port;
-    if (!socket.empty()) s += ";SOCKET=" + socket;
-    return s;
+    return qovrel::connectionString({"MariaDB Unicode", host, database, user, port, socket}, password);
 }
 
 ScratchDatabase& ScratchDatabase::instance() {
@@ -77,10 +95,20 @@ ScratchDatabase::ScratchDatabase() : server_(ServerEnv::fromEnvironment()) {
 void ScratchDatabase::open(Database& db) const { db.open(server_.connectionString(name_)); }
 
 void ScratchDatabase::clearTables(Database& db) const {
-    Result tables = db.query(
-        "SELECT table_name AS t FROM information_schema.tables WHERE table_schema = DATABASE() AND "
-        "table_type = 'BASE TABLE'");
-    for (const Row& r : tables) db.executeDirect("TRUNCATE TABLE `" + r.text("t") + "`");
+    // The family's driver options forbid "schema.table" names on the connection, which also stops
+    // SHOW TABLES and information_schema: the table names come from the schema file instead.
+    // Only tables holding rows are truncated (one query finds them): truncating all of them would
+    // cost more than most tests.
+    static const std::string countQuery = [] {
+        std::string q;
+        for (const auto& name : schemaTables()) {
+            if (!q.empty()) q += " UNION ALL ";
+            q += "SELECT '" + name + "' AS t, EXISTS(SELECT 1 FROM `" + name + "`) AS n";
+        }
+        return q;
+    }();
+    for (const Row& r : db.query(countQuery))
+        if (r.integer("n") != 0) db.executeDirect("TRUNCATE TABLE `" + r.text("t") + "`");
 }
 
 void runSqlText(Database& db, const std::string& text) {
