@@ -1,16 +1,99 @@
 #include "rules/deposit.h"
 
+#include "foundation/gateways/configuration_table.h"
+#include "foundation/gateways/jurnal_piutang_table.h"
+#include "foundation/gateways/reseller_log_table.h"
+#include "foundation/gateways/reseller_table.h"
+#include "foundation/text.h"
+#include "rules/money.h"
+#include "rules/records.h"
+
+#include <mutex>
+
 namespace qovrel {
 
-std::string Deposit(Context&, const std::string&) { return {}; }
-void UpdateDeposit(Context&, const std::string&, const std::string&) {}
-std::int32_t JurnalKredit(Context&, const std::string&) { return 0; }
-std::int32_t SaldoDeposit(Context&, const std::string&) { return 0; }
-std::int32_t DepositKredit(Context&, const std::string&) { return 0; }
-void Biaya(Context&, const std::string&, const std::string&) {}
-void LPinReseller(const std::string&) {}
-void LKdReseller(const std::string&) {}
-void LNumber(const std::string&) {}
-PinChange PinChangeState() { return {}; }
+std::string Deposit(Context& ctx, const std::string& KdReseller) {
+    return ResellerTable(ctx.db).deposit(KdReseller).value_or(std::string());
+}
+
+void UpdateDeposit(Context& ctx, const std::string& Tambah, const std::string& KdReseller) {
+    ResellerTable(ctx.db).setDeposit(KdReseller, Tambah);
+}
+
+std::int32_t JurnalKredit(Context& ctx, const std::string& KdRs) {
+    const auto saldo = JurnalPiutangTable(ctx.db).latestSaldo(KdRs);
+    return saldo ? toInt32(wholeAmount(*saldo, "saldo"), "saldo") : 0;
+}
+
+std::int32_t SaldoDeposit(Context& ctx, const std::string& kode) {
+    try {
+        const auto deposit = ResellerTable(ctx.db).deposit(kode);
+        return deposit ? toInt32(wholeAmount(*deposit, "deposit"), "deposit") : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::int32_t DepositKredit(Context& ctx, const std::string& kode) {
+    try {
+        const auto kredit = ResellerLogTable(ctx.db).depositKredit(kode);
+        return kredit ? toInt32(wholeAmount(*kredit, "deposit_kredit"), "deposit_kredit") : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void Biaya(Context& ctx, const std::string& KdRs, const std::string& kOde) {
+    try {
+        const auto text = ConfigurationTable(ctx.db).biaya(kOde);
+        // Most reply rows carry no fee at all (NULL).
+        if (!text || trimView(*text).empty()) return;
+        const std::int32_t fee = toInt32(wholeAmount(*text, "biaya"), "biaya");
+        if (fee <= 0) return;
+        // The fee leaves the deposit as locked, and its ledger row commits with it. A reseller
+        // without a row is charged nothing and gets no ledger row.
+        moveDepositBy(ctx, KdRs, -static_cast<std::int64_t>(fee), [&](const DepositMove& move) {
+            SimpanTransaksi(ctx, "1-cost", "-", "-", KdRs, "-", move.before, move.after, fee, 0, ctx.rt.NomorTerminal, 1,
+                            "Biaya Administrasi " + kOde);
+        });
+    } catch (const std::exception&) {
+        // A fee that cannot be charged is not charged; the reply it belongs to is already out.
+    }
+}
+
+namespace {
+
+// One set of PIN-change values for the whole program.
+struct PinChangeSlot {
+    std::mutex lock;
+    PinChange values;
+};
+
+PinChangeSlot& pinChangeSlot() {
+    static PinChangeSlot slot;
+    return slot;
+}
+
+} // namespace
+
+void LPinReseller(const std::string& pin) {
+    std::lock_guard guard(pinChangeSlot().lock);
+    pinChangeSlot().values.LPinReseller = pin;
+}
+
+void LKdReseller(const std::string& KdReseller) {
+    std::lock_guard guard(pinChangeSlot().lock);
+    pinChangeSlot().values.LKdReseller = KdReseller;
+}
+
+void LNumber(const std::string& Number) {
+    std::lock_guard guard(pinChangeSlot().lock);
+    pinChangeSlot().values.LNumber = Number;
+}
+
+PinChange PinChangeState() {
+    std::lock_guard guard(pinChangeSlot().lock);
+    return pinChangeSlot().values;
+}
 
 } // namespace qovrel

@@ -33,7 +33,9 @@ std::int16_t add16(std::int16_t a, std::int16_t b, std::string_view what);
 // Every change of a deposit runs here: one database transaction, the reseller row locked
 // (SELECT ... FOR UPDATE), the new balance computed from the locked value, the deposit and the
 // rows that go with it (ledger, journal) written, then committed. Another terminal changing
-// the same deposit waits for the lock instead of overwriting this change.
+// the same deposit waits for the lock instead of overwriting this change. Called while the
+// connection already runs a transaction, a movement joins it and the caller's commit counts.
+// An empty (NULL) stored deposit counts as 0.
 
 enum class MoveOutcome {
     Done,       // balance and rows written and committed

@@ -13,6 +13,32 @@ bool JobQuenueTable::hasJobFor(const std::string& terminal) {
     return !db_.query("SELECT terminal FROM job_quenue WHERE terminal = ? LIMIT 1", {terminal}).empty();
 }
 
+void JobQuenueTable::insertProduct(const std::string& datetime, const std::string& kodeProduk,
+                                   const std::string& tujuan, const std::string& pesan,
+                                   const std::string& kodeReseller, const std::string& hpReseller, int lineGate,
+                                   int terminal, const std::string& trxId) {
+    db_.execute("INSERT INTO job_quenue (datetime, kode_produk, tujuan, pesan, kode_reseller, hp_reseller, line_gate, "
+                "terminal, trx_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {datetime, kodeProduk, tujuan, pesan, kodeReseller, hpReseller, lineGate, terminal, trxId});
+}
+
+std::vector<std::string> JobQuenueTable::kodeProdukOfReseller(const std::string& kodeReseller) {
+    std::vector<std::string> codes;
+    for (const Row& r : db_.query("SELECT kode_produk FROM job_quenue WHERE kode_reseller = ? ORDER BY id", {kodeReseller}))
+        codes.push_back(r.text("kode_produk"));
+    return codes;
+}
+
+std::uint64_t JobQuenueTable::remove(std::int64_t id) {
+    return db_.execute("DELETE FROM job_quenue WHERE id = ?", {static_cast<long long>(id)});
+}
+
+bool JobQuenueTable::hasProductJob(const std::string& kodeProduk, const std::string& tujuan) {
+    return !db_.query("SELECT kode_produk FROM job_quenue WHERE kode_produk = ? AND tujuan = ? LIMIT 1",
+                      {kodeProduk, tujuan})
+                .empty();
+}
+
 std::optional<JobQuenueTable::Waiting> JobQuenueTable::oldestFor(int terminal) {
     Result r = db_.query("SELECT id, tujuan, kode_reseller, pesan FROM job_quenue WHERE terminal = ? "
                          "ORDER BY id ASC LIMIT 1",
@@ -20,12 +46,6 @@ std::optional<JobQuenueTable::Waiting> JobQuenueTable::oldestFor(int terminal) {
     if (r.empty()) return std::nullopt;
     const Row& row = r.front();
     return Waiting{row.integer("id"), row.text("tujuan"), row.text("kode_reseller"), row.text("pesan")};
-}
-
-bool JobQuenueTable::hasProductJob(const std::string& kodeProduk, const std::string& tujuan) {
-    return !db_.query("SELECT kode_produk FROM job_quenue WHERE kode_produk = ? AND tujuan = ? LIMIT 1",
-                      {kodeProduk, tujuan})
-                .empty();
 }
 
 } // namespace qovrel

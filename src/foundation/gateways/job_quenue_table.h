@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qovrel {
 
@@ -18,15 +19,24 @@ public:
     // True when at least one job waits for the terminal.
     bool hasJobFor(const std::string& terminal);
 
+    // A product job: the command text for `terminal`, taken in on terminal `lineGate`.
+    void insertProduct(const std::string& datetime, const std::string& kodeProduk, const std::string& tujuan,
+                       const std::string& pesan, const std::string& kodeReseller, const std::string& hpReseller,
+                       int lineGate, int terminal, const std::string& trxId);
+    // Product codes of the reseller's queued jobs, oldest first.
+    std::vector<std::string> kodeProdukOfReseller(const std::string& kodeReseller);
+    // Removes a job; the number of rows removed.
+    std::uint64_t remove(std::int64_t id);
+
+    // True when a job for the product and destination waits.
+    bool hasProductJob(const std::string& kodeProduk, const std::string& tujuan);
+
     // The oldest job waiting for the terminal (id, tujuan, kode_reseller, pesan); nullopt when none.
     struct Waiting {
         std::int64_t id = 0;
         std::string tujuan, kodeReseller, pesan;
     };
     std::optional<Waiting> oldestFor(int terminal);
-
-    // True when a job for the product and destination waits.
-    bool hasProductJob(const std::string& kodeProduk, const std::string& tujuan);
 
 private:
     Database& db_;

@@ -5,7 +5,7 @@ namespace qovrel {
 std::optional<KelompokTable::Harga> KelompokTable::harga(const std::string& kodeKelompok,
                                                          const std::string& kodeProduk) {
     Result r = db_.query("SELECT harga, harga_master, harga_dealer, rebat, rebat_master, rebat_dealer FROM kelompok "
-                         "WHERE kode_kelompok = ? AND kode_produk = ? LIMIT 1",
+                         "WHERE kode_kelompok = ? AND kode_produk = ? ORDER BY id LIMIT 1",
                          {kodeKelompok, kodeProduk});
     if (r.empty()) return std::nullopt;
     const Row& row = r.front();

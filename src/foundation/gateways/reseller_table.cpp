@@ -51,4 +51,33 @@ std::optional<std::pair<std::string, std::int64_t>> ResellerTable::produkKelompo
     return std::make_pair(r.front().text("kode_produk"), r.front().integer("status"));
 }
 
+std::optional<std::string> ResellerTable::deposit(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT deposit FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("deposit");
+}
+
+std::optional<std::string> ResellerTable::depositForUpdate(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT deposit FROM reseller WHERE kode_reseller = ? LIMIT 1 FOR UPDATE", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("deposit");
+}
+
+std::uint64_t ResellerTable::setDeposit(const std::string& kodeReseller, const std::string& deposit) {
+    return db_.execute("UPDATE reseller SET deposit = ? WHERE kode_reseller = ?", {deposit, kodeReseller});
+}
+
+std::uint64_t ResellerTable::setDeposit(const std::string& kodeReseller, std::int64_t deposit) {
+    return db_.execute("UPDATE reseller SET deposit = ? WHERE kode_reseller = ?",
+                       {static_cast<long long>(deposit), kodeReseller});
+}
+
+std::optional<Row> ResellerTable::record(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT kode_reseller, nama_reseller, deposit, alamat, pin, status, manual, terminal, "
+                         "kode_upline, level, kode_kelompok FROM reseller WHERE kode_reseller = ? LIMIT 1",
+                         {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
 } // namespace qovrel

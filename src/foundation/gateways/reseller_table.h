@@ -33,6 +33,17 @@ public:
     std::optional<std::pair<std::string, std::int64_t>> produkKelompok(const std::string& kodeReseller,
                                                                        const std::string& kodeProduk);
 
+    // The deposit as stored (empty for NULL), nullopt when there is no row.
+    std::optional<std::string> deposit(const std::string& kodeReseller);
+    // The same, locking the row until the open transaction ends (SELECT ... FOR UPDATE).
+    std::optional<std::string> depositForUpdate(const std::string& kodeReseller);
+    // Writes the deposit; the number of rows changed.
+    std::uint64_t setDeposit(const std::string& kodeReseller, const std::string& deposit);
+    std::uint64_t setDeposit(const std::string& kodeReseller, std::int64_t deposit);
+    // The row's kode_reseller, nama_reseller, deposit, alamat, pin, status, manual, terminal,
+    // kode_upline, level and kode_kelompok, in that order; nullopt when there is no row.
+    std::optional<Row> record(const std::string& kodeReseller);
+
 private:
     Database& db_;
 };

@@ -25,6 +25,11 @@ std::optional<std::string> TerminalTable::modul(const std::string& terminal) {
     return r.front().text("modul");
 }
 
+std::uint64_t TerminalTable::setStatus(int terminal, const std::string& modul, int status) {
+    return db_.execute("UPDATE terminal SET status = ? WHERE terminal = ? AND modul = ?",
+                       {std::to_string(status), terminal, modul});
+}
+
 std::optional<std::int64_t> TerminalTable::hide(int terminal) {
     Result r = db_.query("SELECT kode_kelompok, hide FROM terminal WHERE terminal = ? LIMIT 1", {terminal});
     if (r.empty()) return std::nullopt;

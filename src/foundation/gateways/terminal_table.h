@@ -2,8 +2,8 @@
 
 #include "foundation/db/database.h"
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,9 @@ public:
     std::optional<std::string> lowestOfModule(const std::string& modul);
     // `modul` of the terminal; nullopt when it is not registered.
     std::optional<std::string> modul(const std::string& terminal);
+
+    // Sets `status` ('1' on, '0' off) of the terminal of the module; the number of rows changed.
+    std::uint64_t setStatus(int terminal, const std::string& modul, int status);
 
     // `hide` of the terminal's row (0 for NULL); nullopt when the terminal has no row.
     std::optional<std::int64_t> hide(int terminal);
