@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace qovrel;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
@@ -99,17 +101,19 @@ struct Direct {
     }
 };
 
-double microsPerCall(int n, const std::function<void(int)>& body) {
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) body(i);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+// Time of one call, in microseconds.
+template <class F>
+double timed(F&& f) {
+    const auto start = Steady::now();
+    f();
+    return std::chrono::duration<double, std::micro>(Steady::now() - start).count();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 3000;
-    const int rounds = 5;
+    const int rounds = 3;
     auto& scratch = test::ScratchDatabase::instance();
     Database layer;
     scratch.open(layer);
@@ -121,31 +125,44 @@ int main(int argc, char** argv) {
 
     struct Figure {
         const char* name;
-        double layer = 0, direct = 0;
+        std::vector<double> layer, direct;
     } figures[] = {{"SELECT by key"}, {"INSERT"}, {"UPDATE by key"}};
 
-    // Rounds alternate the two paths so that drift of the machine touches both alike.
+    // The two paths alternate call by call, so that the load of the machine touches both alike;
+    // the figure is the median call.
     for (int r = 0; r < rounds; ++r) {
-        figures[0].layer += microsPerCall(n, [&](int i) {
-            layer.query("SELECT kode_reseller, nama_reseller, deposit FROM reseller WHERE kode_reseller = ?",
-                        {"R" + std::to_string(i % 1000)});
-        });
-        figures[0].direct += microsPerCall(n, [&](int i) { direct.selectOne("R" + std::to_string(i % 1000)); });
-        figures[1].layer += microsPerCall(n, [&](int i) {
-            layer.execute("INSERT INTO inbox (datetime, pengirim, pesan, status, terminal) VALUES (NOW(), ?, ?, 1, 5)",
-                          {"R" + std::to_string(i % 1000) + "@0812", "S10.08123456789.1234"});
-        });
-        figures[1].direct += microsPerCall(n, [&](int i) {
-            direct.insertOne("R" + std::to_string(i % 1000) + "@0812", "S10.08123456789.1234");
-        });
-        figures[2].layer += microsPerCall(n, [&](int i) {
-            layer.execute("UPDATE reseller SET deposit = deposit + ? WHERE kode_reseller = ?",
-                          {1, "R" + std::to_string(i % 1000)});
-        });
-        figures[2].direct += microsPerCall(n, [&](int i) { direct.updateOne(1, "R" + std::to_string(i % 1000)); });
+        for (int i = 0; i < n; ++i) {
+            const std::string code = "R" + std::to_string(i % 1000);
+            figures[0].layer.push_back(timed([&] {
+                layer.query("SELECT kode_reseller, nama_reseller, deposit FROM reseller WHERE kode_reseller = ?", {code});
+            }));
+            figures[0].direct.push_back(timed([&] { direct.selectOne(code); }));
+            figures[1].layer.push_back(timed([&] {
+                layer.execute("INSERT INTO inbox (datetime, pengirim, pesan, status, terminal) VALUES (NOW(), ?, ?, 1, 5)",
+                              {code + "@0812", "S10.08123456789.1234"});
+            }));
+            figures[1].direct.push_back(timed([&] { direct.insertOne(code + "@0812", "S10.08123456789.1234"); }));
+            figures[2].layer.push_back(
+                timed([&] { layer.execute("UPDATE reseller SET deposit = deposit + ? WHERE kode_reseller = ?", {1, code}); }));
+            figures[2].direct.push_back(timed([&] { direct.updateOne(1, code); }));
+        }
     }
-    std::printf("%-16s %12s %12s %8s\n", "statement", "layer us", "direct us", "ratio");
-    for (const auto& f : figures)
-        std::printf("%-16s %12.1f %12.1f %8.3f\n", f.name, f.layer / rounds, f.direct / rounds, f.layer / f.direct);
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / static_cast<double>(v.size());
+    };
+    std::printf("%d calls per path and statement\n", n * rounds);
+    std::printf("%-16s %14s %14s %8s %14s %14s %8s\n", "statement", "layer median", "direct median", "ratio",
+                "layer mean", "direct mean", "ratio");
+    for (const auto& f : figures) {
+        const double lm = median(f.layer), dm = median(f.direct), la = mean(f.layer), da = mean(f.direct);
+        std::printf("%-16s %11.1f us %11.1f us %8.3f %11.1f us %11.1f us %8.3f\n", f.name, lm, dm, lm / dm, la, da,
+                    la / da);
+    }
     return 0;
 }

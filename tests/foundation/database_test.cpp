@@ -76,6 +76,13 @@ TEST_F(DatabaseTest, ErrorsNameTheStatementAndKeepTheConnectionUsable) {
     EXPECT_EQ(db.query("SELECT 1 AS one").firstInteger("one"), 1);
 }
 
+TEST_F(DatabaseTest, AWrongNumberOfValuesIsAnErrorNotAStaleValue) {
+    const char* q = "SELECT kode_reseller FROM reseller WHERE kode_reseller = ?";
+    EXPECT_EQ(db.query(q, {"R1"}).size(), 1u);
+    EXPECT_THROW(db.query(q), DatabaseError);
+    EXPECT_THROW(db.query(q, {"R1", "R10"}), DatabaseError);
+}
+
 TEST_F(DatabaseTest, ALostConnectionIsOpenedAgainOnTheNextStatement) {
     std::string lines;
     db.setLog([&](const std::string& l) { lines += l; });

@@ -66,6 +66,7 @@ struct Database::Statement {
     SQLHSTMT handle = nullptr;
     std::shared_ptr<const Columns> columns;
     bool described = false;
+    std::size_t parameterCount = 0;
     // Bound parameter buffers; ODBC reads them at execute time.
     std::vector<std::string> texts;
     std::vector<std::int64_t> integers;
@@ -168,15 +169,23 @@ Database::Statement& Database::prepare(std::string_view sql) {
     std::string text(sql);
     if (!ok(SQLPrepare(st->handle, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()))))
         fail(sql, st->handle, SQL_HANDLE_STMT);
+    SQLSMALLINT count = 0;
+    SQLNumParams(st->handle, &count);
+    st->parameterCount = static_cast<std::size_t>(count);
     auto& ref = *st;
     impl_->statements.emplace(std::move(text), std::move(st));
     return ref;
 }
 
 void Database::bindAndExecute(std::string_view sql, Statement& st, const Params& params) {
-    SQLFreeStmt(st.handle, SQL_CLOSE);
-    SQLFreeStmt(st.handle, SQL_RESET_PARAMS);
+    // The statement was closed after its last use (fetchAll/execute close it on every path), and
+    // the same SQL text always has the same parameters, so no reset is needed here: with this
+    // driver a reset costs a round trip to the server.
     const std::size_t n = params.size();
+    if (n != st.parameterCount)
+        throw DatabaseError(std::string(sql), 0, "07002",
+                            "statement takes " + std::to_string(st.parameterCount) + " values, " + std::to_string(n) +
+                                " given");
     st.texts.assign(n, std::string());
     st.integers.assign(n, 0);
     st.indicators.assign(n, 0);
