@@ -4,13 +4,13 @@ namespace qovrel {
 
 std::vector<std::string> HpResellerTable::hpOf(const std::string& kodeReseller) {
     std::vector<std::string> out;
-    for (const Row& r : db_.query("SELECT hp FROM hp_reseller WHERE kode_reseller = ?", {kodeReseller}))
+    for (const Row& r : db_.query("SELECT hp FROM hp_reseller WHERE kode_reseller = ? ORDER BY id", {kodeReseller}))
         out.push_back(r.text("hp"));
     return out;
 }
 
 std::optional<std::string> HpResellerTable::firstHp(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT hp FROM hp_reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    Result r = db_.query("SELECT hp FROM hp_reseller WHERE kode_reseller = ? ORDER BY id LIMIT 1", {kodeReseller});
     if (r.empty()) return std::nullopt;
     return r.front().text("hp");
 }

@@ -14,7 +14,7 @@ class HpResellerTable {
 public:
     explicit HpResellerTable(Database& db) : db_(db) {}
 
-    // Every identity of the reseller, in the database's order.
+    // Every identity of the reseller, in the order they were registered.
     std::vector<std::string> hpOf(const std::string& kodeReseller);
     // The first identity of the reseller, nullopt when it has none.
     std::optional<std::string> firstHp(const std::string& kodeReseller);
