@@ -94,7 +94,9 @@ public:
     }
 
     ~Engine() override {
+        // The owner is being destroyed: end everything without raising events.
         stopping_ = true;
+        q_->blockSignals(true);
         closeAll(ErrNone);
     }
 

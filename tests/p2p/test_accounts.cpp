@@ -41,7 +41,7 @@ TEST(Accounts, RefusesBadInputAndBadStoredHashes) {
     const QString good = AccountStore::hashPassword("pw", 1000);
     EXPECT_TRUE(AccountStore::checkHash(good, "pw"));
     EXPECT_NE(good, AccountStore::hashPassword("pw", 1000));  // salted
-    for (const QString bad : {QString("plain:pw"), QString("pbkdf2-sha256:0:AA==:AA=="),
+    for (const QString& bad : {QString("plain:pw"), QString("pbkdf2-sha256:0:AA==:AA=="),
                               QString("pbkdf2-sha256:1000:AA==:AA=="), QString("")})
         EXPECT_FALSE(AccountStore::checkHash(bad, "pw")) << bad.toStdString();
 }

@@ -101,7 +101,7 @@ TEST_F(FileTest, HostileRemotePathsLandUnderTheFolderByBaseNameOnly) {
     }
     EXPECT_FALSE(QFile::exists(tmp_.filePath("outside.txt")));
     EXPECT_EQ(QDir(inbox_).entryList(QDir::Files).size(), int(std::size(cases)));
-    for (const QString bad : {QString(".."), QString("C:\\"), QString("dir/")})
+    for (const QString& bad : {QString(".."), QString("C:\\"), QString("dir/")})
         EXPECT_EQ(alice_->SendFile(102, local, bad, false), ErrInvalidArgument) << bad.toStdString();
 }
 
