@@ -14,10 +14,13 @@ bool KirimBalasan(Context& ctx, const std::string& recipient, const std::string&
     std::string target = NomorHPReseller(ctx, recipient);
     if (target.empty()) target = recipient;
 
-    const std::string chosen = clsAntriKecil(ctx).TSender(target);
     int sender = terminal;
     // A "ReplayQovrel" pattern list means every reply goes through the sender choice.
-    if (sender < 1 || !trim(ctx.rt.replayQovrel[0]).empty()) sender = isWholeNumber(chosen) ? int(leadingNumber(chosen)) : 0;
+    if (sender < 1 || !trim(ctx.rt.replayQovrel[0]).empty()) {
+        const std::string chosen = clsAntriKecil(ctx).TSender(target);
+        const std::int64_t number = isWholeNumber(chosen) ? leadingNumber(chosen) : 0;
+        sender = number <= 32767 ? static_cast<int>(number) : 0; // terminal numbers are 16-bit
+    }
     if (sender < 1) {
         ctx.log("KirimBalasan tidak ada terminal pengirim untuk " + target);
         return false;
