@@ -35,7 +35,8 @@ std::int16_t add16(std::int16_t a, std::int16_t b, std::string_view what);
 // rows that go with it (ledger, journal) written, then committed. Another terminal changing
 // the same deposit waits for the lock instead of overwriting this change. Called while the
 // connection already runs a transaction, a movement joins it and the caller's commit counts.
-// An empty (NULL) stored deposit counts as 0.
+// An empty (NULL) stored deposit counts as 0. Rules and row writers must not yield to the
+// event loop: a handler run meanwhile on the same connection would find the transaction open.
 
 enum class MoveOutcome {
     Done,       // balance and rows written and committed
