@@ -116,6 +116,19 @@ bool RawClient::open(quint16 port) {
     return h && p2p::Msg(h->type) == p2p::Msg::Hello;
 }
 
+bool RawClient::openUnverified(const QString& host, quint16 port) {
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    s_.setSslConfiguration(c);
+    QObject::connect(&s_, qOverload<const QList<QSslError>&>(&QSslSocket::sslErrors), &s_,
+                     [this] { s_.ignoreSslErrors(); });
+    QSignalSpy enc(&s_, &QSslSocket::encrypted);
+    s_.connectToHostEncrypted(host, port);
+    if (!waitCount(enc)) return false;
+    auto h = next();
+    return h && p2p::Msg(h->type) == p2p::Msg::Hello;
+}
+
 void RawClient::hello(int version) {
     send(p2p::encodeJson(p2p::Msg::Hello, {{"proto", p2p::kProtocolName}, {"version", version}}));
 }

@@ -56,6 +56,8 @@ protected:
 class RawClient {
 public:
     bool open(quint16 port);
+    // To a peer's direct-link listener: its certificate is self-signed, so it is not checked.
+    bool openUnverified(const QString& host, quint16 port);
     void send(const QByteArray& bytes) { s_.write(bytes); }
     void hello(int version = p2p::kProtocolVersion);
     std::optional<p2p::Frame> next(int ms = kWait);
