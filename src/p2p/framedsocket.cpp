@@ -116,25 +116,29 @@ void FramedSocket::onReadyRead() {
     if (closed_ || paused_ || inRead_) return;
     QPointer<FramedSocket> self(this);
     inRead_ = true;
-    const QByteArray data = sock_->readAll();
-    if (!data.isEmpty()) {
-        idle_.start();
-        dec_.feed(data);
-    }
-    Frame f;
-    while (self && !closed_ && !paused_) {
-        const auto r = dec_.next(f);
-        if (r == FrameDecoder::Result::NeedMore) break;
-        if (r == FrameDecoder::Result::Oversized) {
-            finish(ErrFrameTooLarge, QString("frame larger than %1 bytes").arg(dec_.maxFrame()), false);
-            break;
+    // A receiver may run a nested event loop; bytes that arrive meanwhile raise no second
+    // readyRead, so the loop reads until the socket has nothing more.
+    do {
+        const QByteArray data = sock_->readAll();
+        if (!data.isEmpty()) {
+            idle_.start();
+            dec_.feed(data);
         }
-        if (r == FrameDecoder::Result::Empty) {
-            finish(ErrProtocol, "empty frame", false);
-            break;
+        Frame f;
+        while (self && !closed_ && !paused_) {
+            const auto r = dec_.next(f);
+            if (r == FrameDecoder::Result::NeedMore) break;
+            if (r == FrameDecoder::Result::Oversized) {
+                finish(ErrFrameTooLarge, QString("frame larger than %1 bytes").arg(dec_.maxFrame()), false);
+                break;
+            }
+            if (r == FrameDecoder::Result::Empty) {
+                finish(ErrProtocol, "empty frame", false);
+                break;
+            }
+            emit frameReceived(f.type, f.body);
         }
-        emit frameReceived(f.type, f.body);
-    }
+    } while (self && !closed_ && !paused_ && sock_->bytesAvailable() > 0);
     if (self) inRead_ = false;
 }
 

@@ -2,6 +2,8 @@
 
 #include "p2p/selfcert.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace p2p;
@@ -283,4 +285,25 @@ TEST_F(LinkTest, OversizedTextFromThePeerEndsTheLinkNotTheProcess) {
     EXPECT_EQ(stopped[0][0].toInt(), ErrTextTooLong);
     EXPECT_EQ(got.count(), 0);
     EXPECT_EQ(bob->SendText(1, QString(101, 'x'), true), ErrNotLinked);
+}
+
+TEST_F(LinkTest, TextsArrivingWhileAHandlerWaitsInANestedLoopAreDeliveredAfterIt) {
+    // The terminal's handler may yield to the event loop while it works on a text.
+    auto bob = peer("bob", "alice");
+    auto alice = peer("alice", "bob");
+    link(*alice, *bob);
+    QStringList got;
+    QObject::connect(bob.get(), &devP2P::TextReceived, bob.get(), [&](int, const QString& t) {
+        got << t;
+        if (t != "first") return;
+        for (const char* more : {"second", "third", "fourth"}) alice->SendText(1, more, true);
+        QEventLoop nested;
+        QTimer::singleShot(100, &nested, &QEventLoop::quit);
+        nested.exec();
+        got << "handler done";
+    });
+    QSignalSpy all(bob.get(), &devP2P::TextReceived);
+    ASSERT_EQ(alice->SendText(1, "first", true), 0);
+    ASSERT_TRUE(waitCount(all, 4));
+    EXPECT_EQ(got, (QStringList{"first", "handler done", "second", "third", "fourth"}));
 }
