@@ -158,6 +158,16 @@ TEST_F(ReplyTest, FailedInsertThrowsToTheCaller) {
     EXPECT_ANY_THROW(KirimBalasan(*ctx, "0812", "a", 5));
 }
 
+TEST_F(ReplyTest, ChoiceThatFailsIsLoggedAndWritesNoJob) {
+    qovrelTerminal(3, 5);
+    db.close();
+    EXPECT_FALSE(KirimBalasan(*ctx, "peer@p2p", "a", 0));
+    const auto lines = logLines("Terminal #5");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("CariTerminal "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("peer@p2p"), std::string::npos) << lines[1];
+}
+
 TEST_F(ReplyTest, IdentityAndNameLookups) {
     EXPECT_EQ(NomorHPReseller(*ctx, "R1"), "ani@p2p");
     EXPECT_EQ(NomorHPReseller(*ctx, "R9"), "");
