@@ -1211,8 +1211,20 @@ const Settings& devP2P::settings() const { return e_->st_; }
 
 int devP2P::Start(int mode) { return e_->start(mode); }
 void devP2P::Stop() { e_->fullStop(ErrNone); }
-int devP2P::Search(const QString& customData) { return e_->search(customData); }
-int devP2P::Link(const QString& descriptor) { return e_->linkTo(descriptor); }
+// A refused Search or Link is also answered by its event, so that a caller driven by the
+// events (retrying from the answer) never waits for an answer that will not come.
+int devP2P::Search(const QString& customData) {
+    const int e = e_->search(customData);
+    if (e)
+        QMetaObject::invokeMethod(this, [this, peer = e_->peer_, customData, e] { emit SearchDone(peer, {}, customData, e); },
+                                  Qt::QueuedConnection);
+    return e;
+}
+int devP2P::Link(const QString& descriptor) {
+    const int e = e_->linkTo(descriptor);
+    if (e) QMetaObject::invokeMethod(this, [this, e] { emit LinkDone({}, 0, e); }, Qt::QueuedConnection);
+    return e;
+}
 void devP2P::Close() { e_->closeConnections(); }
 int devP2P::SendText(int chanid, const QString& text, bool) { return e_->sendText(chanid, text); }
 int devP2P::SendFile(int fileid, const QString& localPath, const QString& remotePath, bool overwrite) {

@@ -164,6 +164,8 @@ public:
     const Settings& settings() const;
 
     // Operations. Those returning int give 0 or an Error; LastError() describes it.
+    // Search and Link are always answered by SearchDone / LinkDone, also when they return
+    // an error at once (the event then follows from the event loop).
     int Start(int mode);            // starts the direct-link listener; logs in when SearchHost is set
     void Stop();                    // stops everything; raises Stopped(0) unless already stopped
     int Search(const QString& customData);   // answered by SearchDone

@@ -157,7 +157,10 @@ TEST_F(LinkTest, LinkToAnOfflinePeerFails) {
     ASSERT_TRUE(waitCount(done));
     EXPECT_EQ(done[0][2].toInt(), ErrPeerOffline);
     EXPECT_EQ(alice->State(), StateOnline);
+    // A refusal returned at once is also answered by the event the caller waits for.
     EXPECT_EQ(alice->Link("<peer/>"), ErrBadDescriptor);
+    ASSERT_TRUE(waitCount(done, 2));
+    EXPECT_EQ(done[1][2].toInt(), ErrBadDescriptor);
 }
 
 TEST_F(LinkTest, PingsArriveWhileLinked) {
@@ -202,7 +205,10 @@ TEST_F(LinkTest, StopRaisesStoppedOnBothSidesAndALinkCanBeMadeAgain) {
 
 TEST_F(LinkTest, OperationsCheckTheirPreconditions) {
     devP2P p;
+    QSignalSpy searched(&p, &devP2P::SearchDone);
     EXPECT_EQ(p.Search("1"), ErrNotStarted);
+    ASSERT_TRUE(waitCount(searched));
+    EXPECT_EQ(searched[0][3].toInt(), ErrNotStarted);
     EXPECT_EQ(p.Link("bob"), ErrNotStarted);
     EXPECT_EQ(p.SendText(1, "x", true), ErrNotLinked);
     EXPECT_EQ(p.State(), StateStopped);
