@@ -31,7 +31,8 @@ bool isNumericRequest(const std::string& keyword) {
 // The rule of a known member's request, in the order they are tried.
 enum class Rule { Isi, Numeric, MultiM, Keluhan, CekStok, CekDeposit, TambahDeposit, GantiPin, Perintah, LuarConfig };
 
-Rule ruleOf(const std::string& keyword, const std::string& code, bool numeric, const std::string& gantiPin) {
+template <class GantiPinFn>
+Rule ruleOf(const std::string& keyword, const std::string& code, bool numeric, GantiPinFn gantiPinKeyword) {
     if (keyword == "ISI") return Rule::Isi;
     if (numeric) return Rule::Numeric;
     if (keyword == "M") return Rule::MultiM;
@@ -39,6 +40,8 @@ Rule ruleOf(const std::string& keyword, const std::string& code, bool numeric, c
     if (code == "CekStok") return Rule::CekStok;
     if (code == "CekDeposit") return Rule::CekDeposit;
     if (code == "TambahDeposit") return Rule::TambahDeposit;
+    // Read only when the earlier rules did not match: purchases need no extra query.
+    const std::string gantiPin = gantiPinKeyword();
     if (!gantiPin.empty() && keyword == gantiPin) return Rule::GantiPin;
     if (!code.empty()) return Rule::Perintah;
     return Rule::LuarConfig;
@@ -76,7 +79,7 @@ void ClsProses::ProsesSMSmasuk(const std::string& member, const std::string& num
         const std::string keyword = toUpper(trim(words[0]));
         code = ctx_.keywords.KodePerintah(keyword);
         const bool numeric = isNumericRequest(keyword);
-        const Rule rule = ruleOf(keyword, code, numeric, GGantiPin(ctx_));
+        const Rule rule = ruleOf(keyword, code, numeric, [this] { return GGantiPin(ctx_); });
         pinWords = pinWordsOf(rule, code, ub);
 
         if (purchase_.TokenPLN(member, Number, Text, terminal)) return;
