@@ -211,6 +211,7 @@ void Database::bindAndExecute(std::string_view sql, Statement& st, const Params&
         }
         if (!ok(rc)) fail(sql, st.handle, SQL_HANDLE_STMT);
     }
+    if (trace_) trace_(sql, params);
     ++statements_;
     SQLRETURN rc = SQLExecute(st.handle);
     if (!ok(rc) && rc != SQL_NO_DATA) fail(sql, st.handle, SQL_HANDLE_STMT);

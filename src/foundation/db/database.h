@@ -61,6 +61,10 @@ public:
     // Statements sent to the server since the connection was made (for benchmarks).
     std::uint64_t statementsIssued() const { return statements_; }
 
+    // Sees every prepared statement with its values just before it runs (benchmarks replay them).
+    using TraceFn = std::function<void(std::string_view sql, const Params& params)>;
+    void setTrace(TraceFn trace) { trace_ = std::move(trace); }
+
 private:
     struct Impl;
     struct Statement;
@@ -73,6 +77,7 @@ private:
 
     std::unique_ptr<Impl> impl_;
     LogFn log_;
+    TraceFn trace_;
     std::string connectionString_;
     bool lost_ = false;
     bool inTransaction_ = false;

@@ -1,0 +1,256 @@
+// A purchase request from its text to its job and inbox rows, in the keyword and the product form,
+// against the demo installation: requests per second and statements per request through the
+// purchase code, against the same statement sequence (recorded from the purchase code, values
+// included) replayed straight through the ODBC C API in the same run.
+//
+// Run with the private server's environment: scripts/db-start DIR && . DIR/env && bench_purchase [N]
+
+#include "foundation/context.h"
+#include "foundation/db/database.h"
+#include "processing/purchase.h"
+#include "support/fakes.h"
+#include "support/test_db.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace qovrel;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) return;
+    SQLCHAR state[6] = {}, text[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
+    std::fprintf(stderr, "ODBC failure in %s: %s %s\n", what, state, text);
+    std::exit(1);
+}
+
+struct Recorded {
+    std::string sql;
+    Database::Params params;
+};
+
+// The direct path: a prepared statement per SQL text, values bound with the same C types, every
+// column of every row read with SQLGetData, as a careful hand-written caller would.
+struct Direct {
+    SQLHENV env{};
+    SQLHDBC dbc{};
+    std::map<std::string, SQLHSTMT> statements;
+    std::uint64_t issued = 0;
+
+    explicit Direct(const std::string& connection) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, dbc, "connect");
+    }
+    ~Direct() {
+        for (auto& [sql, s] : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+
+    std::size_t run(const Recorded& r) {
+        SQLHSTMT& s = statements[r.sql];
+        if (!s) {
+            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s);
+            check(SQLPrepare(s, (SQLCHAR*)r.sql.c_str(), SQL_NTS), SQL_HANDLE_STMT, s, "prepare");
+        }
+        const std::size_t n = r.params.size();
+        std::vector<std::string> texts(n);
+        std::vector<long long> integers(n);
+        std::vector<SQLLEN> lens(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Param& p = r.params[i];
+            const auto number = static_cast<SQLUSMALLINT>(i + 1);
+            if (p.isInteger()) {
+                integers[i] = p.integer();
+                check(SQLBindParameter(s, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &integers[i], 0,
+                                       &lens[i]),
+                      SQL_HANDLE_STMT, s, "bind");
+            } else {
+                if (p.isNull()) {
+                    lens[i] = SQL_NULL_DATA;
+                } else {
+                    texts[i] = p.text();
+                    lens[i] = static_cast<SQLLEN>(texts[i].size());
+                }
+                check(SQLBindParameter(s, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                       std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(),
+                                       static_cast<SQLLEN>(texts[i].size()), &lens[i]),
+                      SQL_HANDLE_STMT, s, "bind");
+            }
+        }
+        check(SQLExecute(s), SQL_HANDLE_STMT, s, "execute");
+        ++issued;
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(s, &columns);
+        std::size_t rows = 0;
+        if (columns > 0) {
+            char buf[512];
+            SQLLEN ind = 0;
+            std::vector<std::string> row(static_cast<std::size_t>(columns));
+            while (SQLFetch(s) == SQL_SUCCESS) {
+                for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+                    SQLGetData(s, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+                    row[c - 1] = ind == SQL_NULL_DATA ? "" : buf;
+                }
+                ++rows;
+            }
+        } else {
+            SQLLEN count = 0;
+            SQLRowCount(s, &count);
+            rows = count > 0 ? static_cast<std::size_t>(count) : 0;
+        }
+        SQLFreeStmt(s, SQL_CLOSE);
+        return rows;
+    }
+};
+
+struct Form {
+    const char* name = "";
+    std::function<void()> request;
+    std::vector<Recorded> sequence;
+    std::uint64_t statements = 0;
+    std::vector<double> layerUs, directUs; // one sample per request
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int rounds = 5;
+    auto& scratch = test::ScratchDatabase::instance();
+    Database db;
+    scratch.open(db);
+    scratch.clearTables(db);
+    test::runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
+
+    const auto home = std::filesystem::temp_directory_path() / "qovrel-bench-purchase";
+    std::filesystem::create_directories(home);
+    {
+        std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/example/opcode.ini", std::ios::binary);
+        std::ofstream out(home / "opcode.ini", std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    test::FakeClock clock;
+    NullEventPump pump;
+    NullConsole console;
+    test::RecordingMonitor monitor;
+    MemorySettingsStore store;
+    Runtime rt;
+    rt.NomorTerminal = 1;
+    rt.potongDepositDiAwal = 1;
+    rt.resellerPrioritasItems = 2;
+    KeywordTable keywords;
+    clsUtility util(home.string(), clock);
+    Context ctx{db, util, clock, store, console, pump, monitor, rt, keywords};
+    PurchaseProcessor purchase(ctx);
+    Direct direct(scratch.server().connectionString(scratch.name()));
+
+    // What one request leaves behind is removed after it (not timed), so every request is the first.
+    Database cleaner;
+    scratch.open(cleaner);
+    auto clean = [&] {
+        cleaner.execute("DELETE FROM job_quenue");
+        cleaner.execute("DELETE FROM inbox");
+    };
+    auto jobs = [&] { return cleaner.query("SELECT id FROM job_quenue WHERE kode_produk <> '-'").size(); };
+
+    std::vector<Form> forms;
+    forms.resize(2);
+    forms[0].name = "keyword ISI";
+    forms[0].request = [&] {
+        std::string number = "demoagen@p2p", text = "ISI 081234567891 10 3333";
+        purchase.TrxIsi("DA0001", number, text, 1);
+    };
+    forms[1].name = "product S?25000";
+    forms[1].request = [&] { purchase.TrxWithProduk("DA0001", "demoagen@p2p", "S?25000.081234567890.3333.9", 1); };
+
+    for (Form& f : forms) {
+        clean();
+        std::vector<Recorded>* into = &f.sequence;
+        db.setTrace([into](std::string_view sql, const Database::Params& params) {
+            into->push_back({std::string(sql), params});
+        });
+        const std::uint64_t before = db.statementsIssued();
+        f.request();
+        f.statements = db.statementsIssued() - before;
+        db.setTrace(nullptr);
+        if (jobs() != 1) {
+            std::fprintf(stderr, "%s: the request did not end as one job\n", f.name);
+            return 1;
+        }
+        clean();
+        for (const Recorded& r : f.sequence) direct.run(r);
+        if (jobs() != 1) {
+            std::fprintf(stderr, "%s: the replay did not end as one job\n", f.name);
+            return 1;
+        }
+        clean();
+    }
+
+    // The paths alternate request by request, so that drift of the machine (other programs, the
+    // server's log flushes) touches both alike; medians of single requests are compared.
+    for (int r = 0; r < rounds; ++r) {
+        for (Form& f : forms) {
+            for (int i = 0; i < n; ++i) {
+                auto t0 = SteadyClock::now();
+                f.request();
+                f.layerUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count());
+                clean();
+                t0 = SteadyClock::now();
+                for (const Recorded& rec : f.sequence) direct.run(rec);
+                f.directUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count());
+                clean();
+            }
+        }
+    }
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / static_cast<double>(v.size());
+    };
+
+    std::printf("demo agent DA0001, %d requests per form, each from text to job and inbox row; the replay sends\n"
+                "the same statements with the same values through the ODBC C API; paths alternate request by request\n",
+                n * rounds);
+    std::printf("%-16s %6s %12s %12s %10s %12s %12s %7s %7s\n", "form", "stmts", "layer med", "direct med", "req/s",
+                "layer mean", "direct mean", "ratio", "r.mean");
+    for (const Form& f : forms) {
+        std::printf("%-16s %6llu %10.1fus %10.1fus %10.0f %10.1fus %10.1fus %7.3f %7.3f\n", f.name,
+                    (unsigned long long)f.statements, median(f.layerUs), median(f.directUs), 1e6 / mean(f.layerUs),
+                    mean(f.layerUs), mean(f.directUs), median(f.layerUs) / median(f.directUs),
+                    mean(f.layerUs) / mean(f.directUs));
+    }
+    if (std::getenv("BENCH_PURCHASE_SEQUENCE"))
+        for (const Form& f : forms)
+            for (const Recorded& r : f.sequence) std::printf("%s | %s\n", f.name, r.sql.c_str());
+    std::printf("statements per request as sent by the database layer (%zu and %zu recorded for the replay)\n",
+                forms[0].sequence.size(), forms[1].sequence.size());
+    return 0;
+}
