@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     struct Figure {
         const char* name;
         std::vector<double> layer, direct;
-    } figures[] = {{"SELECT by key"}, {"INSERT"}, {"UPDATE by key"}};
+    } figures[] = {{"SELECT by key", {}, {}}, {"INSERT", {}, {}}, {"UPDATE by key", {}, {}}};
 
     // The two paths alternate call by call, so that the load of the machine touches both alike;
     // the figure is the median call.

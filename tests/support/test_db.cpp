@@ -67,8 +67,10 @@ std::string ServerEnv::connectionString(const std::string& database) const {
 }
 
 ScratchDatabase& ScratchDatabase::instance() {
-    static ScratchDatabase scratch;
-    return scratch;
+    // Never destroyed: the exit handler that drops the database runs after static destructors
+    // of objects constructed before its registration, and still reads these values.
+    static ScratchDatabase* scratch = new ScratchDatabase();
+    return *scratch;
 }
 
 ScratchDatabase::ScratchDatabase() : server_(ServerEnv::fromEnvironment()) {
