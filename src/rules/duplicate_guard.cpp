@@ -15,6 +15,9 @@
 #include "rules/records.h"
 #include "rules/reply.h"
 
+#include <string>
+#include <vector>
+
 namespace qovrel {
 
 namespace {
@@ -132,8 +135,13 @@ bool AnalisaDouble2(Context& ctx, const std::string& kdReseller, const std::stri
     try {
         return analisa(ctx, Form::Product, kdReseller, noHPRS, kdProduk, tujuan, oText);
     } catch (const std::exception& e) {
-        ctx.log("Analisa Trx Dobel <>" + kdReseller + "<>" + noHPRS + "<>" + kdProduk + "<>" + tujuan + "<>" +
-                replaceAll(oText, ".", " ") + " @" + e.what());
+        // The text's third part is the PIN: it stays out of the log.
+        std::vector<std::string> parts = split(oText, ".");
+        if (parts.size() > 2) parts[2] = "***";
+        std::string text;
+        for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? "." : "") + parts[i];
+        ctx.log("Analisa Trx Dobel <>" + kdReseller + "<>" + noHPRS + "<>" + kdProduk + "<>" + tujuan + "<>" + text +
+                " @" + e.what());
         return true;
     }
 }
