@@ -53,6 +53,10 @@ private:
     Bridge& bridge_;
 };
 
+// A received text as the processor gets it: blanks for the separators a phone keyboard puts
+// in (";", ".", ",", "*"), "`" for "'", font tags gone, doubled blanks halved, trimmed.
+std::string cleanReceivedText(std::string text);
+
 struct BridgeOptions {
     std::string home;          // program folder
     bool stdioLink = false;    // the link is standard input and output
@@ -211,6 +215,7 @@ private:
     void stdioDrainTick();
     void applyLinkSettings();
     QString searchHost() const;
+    void setSearchServer();
     std::string setting(const std::string& app, const std::string& section, const std::string& key,
                         const std::string& fallback) const;
 

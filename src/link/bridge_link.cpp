@@ -28,6 +28,23 @@ QString Bridge::searchHost() const {
     return q(fallback.empty() ? std::string("localhost") : fallback);
 }
 
+void Bridge::setSearchServer() {
+    // "host:port" reaches a search server on another port than 8002.
+    QString host = searchHost();
+    int port = 8002;
+    const int colon = host.lastIndexOf(':');
+    if (colon > 0 && host.indexOf(':') == colon) {
+        bool ok = false;
+        const int p = host.mid(colon + 1).toInt(&ok);
+        if (ok && p > 0 && p < 65536) {
+            port = p;
+            host = host.left(colon);
+        }
+    }
+    p2p_->SearchHost(host);
+    p2p_->SearchPort(port);
+}
+
 int Bridge::linkState() const { return stdio_ ? p2p::StateLinked : p2p_->State(); }
 
 void Bridge::applyLinkSettings() {
@@ -56,8 +73,7 @@ void Bridge::btnStart_Click() {
     p2p_->UdpPort(0);
     // The component logs in at start when it knows the search server, so that the peer can
     // find this terminal and link to it.
-    p2p_->SearchHost(searchHost());
-    p2p_->SearchPort(8002);
+    setSearchServer();
     const int error = p2p_->Start(3);
     if (error == 0) {
         emit pingLine("STARTED listening on TCPport " + QString::number(p2p_->TcpPort()) + " and UDPport " +
@@ -80,8 +96,7 @@ void Bridge::btnStop_Click() {
 
 void Bridge::btnSearch_Click() {
     flashCount_ = 0;
-    p2p_->SearchHost(searchHost());
-    p2p_->SearchPort(8002);
+    setSearchServer();
     p2p_->PeerName(q(peerName_));
     p2p_->Search("1");
     tmAutoLogin_.stop();

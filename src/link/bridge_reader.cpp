@@ -26,7 +26,9 @@ constexpr const char* kNoAcknowledgement =
 constexpr const char* kMultiComboOff =
     "Maaf Transaksi multi combo Sedang OFF(Gangguan), Coba Transaksi Seperti Biasanya";
 
-std::string cleanText(std::string t) {
+} // namespace
+
+std::string cleanReceivedText(std::string t) {
     static const std::pair<const char*, const char*> steps[] = {
         {"  ", " "}, {";", " "}, {". ", " "}, {" .", " "}, {".", " "}, {",", " "},
         {"'", "`"},  {"*", " "}, {"</font>", ""}, {"<font>", ""},
@@ -34,8 +36,6 @@ std::string cleanText(std::string t) {
     for (const auto& [from, to] : steps) t = replaceAll(t, from, to);
     return trim(t);
 }
-
-} // namespace
 
 void Bridge::ShowRecord(const std::string& service, const std::string& sender, const std::string& reff,
                         const std::string& message, const std::string& timestamp, int status) {
@@ -106,7 +106,7 @@ void Bridge::readOne(const std::string& received) {
         ack = replaceAll(ack, "=", ",");
         ack = replaceAll(ack, "<deposit>", formatAmount(leadingInteger(Deposit(*ctx_, code))));
 
-        const std::string cleaned = cleanText(received);
+        const std::string cleaned = cleanReceivedText(received);
 
         if (rt_.yConsole != 1) {
             const std::string firstWord = toUpper(split(cleaned, " ").front());
