@@ -104,7 +104,7 @@ public:
     devP2P* q_;
     Settings st_;
     QString user_, peer_, password_, searchHost_;
-    int tcpPort_ = 0, udpPort_ = 0, searchPort_ = 8002, option_ = 1;
+    int tcpPort_ = 0, wantedTcpPort_ = 0, udpPort_ = 0, searchPort_ = 8002, option_ = 1;
     int state_ = StateStopped, linkType_ = LinkNone;
     QString lastError_;
 
@@ -258,8 +258,11 @@ public:
         c.setPeerVerifyMode(QSslSocket::VerifyNone);
         c.setLocalCertificate(id.cert);
         c.setPrivateKey(id.key);
+        const QHostAddress address =
+            st_.listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(st_.listenAddress);
+        if (address.isNull()) return fail(ErrListen, "bad listen address " + st_.listenAddress);
         auto* l = new TlsListener(c, this);
-        if (!l->listen(QHostAddress(st_.listenAddress), quint16(tcpPort_))) {
+        if (!l->listen(address, quint16(wantedTcpPort_))) {
             const QString why = l->errorString();
             delete l;
             return fail(ErrListen, why);
@@ -402,6 +405,8 @@ public:
             return;
         case Msg::Pong:
             return;
+        case Msg::Bye:
+            return fs->close(ErrConnectionLost, "the search server ended the session (another login of this user?)", true);
         case Msg::SearchResult: {
             const QString peer = obj.value("peer").toString(), custom = obj.value("custom").toString();
             searches_.removeOne(qMakePair(peer, custom));
@@ -1192,8 +1197,8 @@ void devP2P::UserName(const QString& name) { e_->user_ = name.trimmed(); }
 QString devP2P::UserName() const { return e_->user_; }
 void devP2P::PeerName(const QString& name) { e_->peer_ = name.trimmed(); }
 QString devP2P::PeerName() const { return e_->peer_; }
-void devP2P::TcpPort(int port) { e_->tcpPort_ = port; }
-int devP2P::TcpPort() const { return e_->tcpPort_; }
+void devP2P::TcpPort(int port) { e_->wantedTcpPort_ = port; }
+int devP2P::TcpPort() const { return e_->listener_ ? e_->tcpPort_ : e_->wantedTcpPort_; }
 void devP2P::UdpPort(int port) { e_->udpPort_ = port; }
 int devP2P::UdpPort() const { return e_->listener_ ? 0 : e_->udpPort_; }
 void devP2P::SearchPort(int port) { e_->searchPort_ = port; }

@@ -90,7 +90,7 @@ struct Settings {
     // With neither set the system CA store is used.
     QList<QSslCertificate> caCertificates;
     QByteArray serverFingerprint;          // raw 32-byte SHA-256 digest (empty: not pinned)
-    QString listenAddress = "0.0.0.0";     // address of the direct-link listener
+    QString listenAddress;                 // address of the direct-link listener; empty: every address
     QString advertisedAddress;             // empty: the server reports the address it sees
     bool forceRelay = false;               // never try a direct link
     int directTimeoutMs = 5000;            // a direct attempt slower than this falls back to relay

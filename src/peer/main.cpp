@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         {"receive-dir", "Store received files in this folder (default: refuse files).", "DIR"},
         {"allow-overwrite", "Let a sender replace an existing received file."},
         {"force-relay", "Do not try a direct link; go through the server."},
-        {"listen", "Address of the direct-link listener.", "ADDRESS", "0.0.0.0"},
+        {"listen", "Address of the direct-link listener (default: every address).", "ADDRESS"},
         {"port", "Port of the direct-link listener (0: any).", "PORT", "0"},
         {"unescape", "Read \\r, \\n and \\\\ in input lines as CR, LF and backslash."},
         {"verbose", "Report progress on standard error."},

@@ -313,3 +313,18 @@ TEST_F(LinkTest, TextsArrivingWhileAHandlerWaitsInANestedLoopAreDeliveredAfterIt
     ASSERT_TRUE(waitCount(all, 4));
     EXPECT_EQ(got, (QStringList{"first", "handler done", "second", "third", "fourth"}));
 }
+
+TEST_F(LinkTest, ANewLoginOfTheSameUserReplacesTheOldSession) {
+    auto first = peer("alice", "bob");
+    QSignalSpy firstLogin(first.get(), &devP2P::LoginDone);
+    auto second = peer("alice", "bob");
+    ASSERT_TRUE(waitCount(firstLogin));
+    EXPECT_EQ(firstLogin[0][0].toInt(), ErrConnectionLost);
+    EXPECT_EQ(first->State(), StateListening);
+    auto bob = peer("bob", "alice");
+    QSignalSpy found(bob.get(), &devP2P::SearchDone);
+    ASSERT_EQ(bob->Search("1"), 0);
+    ASSERT_TRUE(waitCount(found));
+    EXPECT_TRUE(found[0][1].toString().contains(QString("port=\"%1\"").arg(second->TcpPort())));
+    EXPECT_TRUE(serverLog_.join('\n').contains("replaces the session"));
+}
