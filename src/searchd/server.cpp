@@ -96,9 +96,19 @@ void SearchServer::onAccepted(QSslSocket* s) {
         s->deleteLater();
         return;
     }
+    const QString address = p2p::addressText(s->peerAddress());
+    int fromAddress = 0;
+    for (const auto& other : conns_) fromAddress += other.remote == address;
+    if (fromAddress >= cfg_.maxConnectionsPerAddress) {
+        log("refused a connection from " + address + ": too many connections from that address");
+        s->abort();
+        s->deleteLater();
+        return;
+    }
     auto* fs = new FramedSocket(s, p2p::kDefaultMaxFrame, cfg_.helloTimeoutMs, this);
     Conn c;
-    c.address = p2p::addressText(s->peerAddress());
+    c.address = address;
+    c.remote = address;
     conns_.insert(fs, c);
     connect(fs, &FramedSocket::encrypted, this, [fs] { fs->send(encodeJson(Msg::Hello, helloObject())); });
     connect(fs, &FramedSocket::frameReceived, this, [this, fs](quint8 t, const QByteArray& b) { onFrame(fs, t, b); });

@@ -38,6 +38,7 @@ struct ServerConfig {
     int linkLifetimeMs = 30000;       // a granted link must stand (or join the relay) within this
     int maxLoginFailures = 5;         // failed logins per address per minute before refusals
     int maxConnections = 1000;
+    int maxConnectionsPerAddress = 64;
     qint64 relayHighWater = 8 * 1024 * 1024;
     std::function<void(const QString&)> log;  // one line per event; default: standard error
 };
@@ -56,6 +57,7 @@ private:
     struct Conn {
         enum Role { New, Hello, Control, Relay } role = New;
         QString user, address, fingerprint;
+        QString remote;  // the address the connection comes from
         int port = 0;
         QString link;
         QPointer<p2p::FramedSocket> partner;

@@ -328,3 +328,12 @@ TEST_F(LinkTest, ANewLoginOfTheSameUserReplacesTheOldSession) {
     EXPECT_TRUE(found[0][1].toString().contains(QString("port=\"%1\"").arg(second->TcpPort())));
     EXPECT_TRUE(serverLog_.join('\n').contains("replaces the session"));
 }
+
+TEST_F(LinkTest, ServerLimitsConnectionsFromOneAddress) {
+    startServer([](searchd::ServerConfig& c) { c.maxConnectionsPerAddress = 2; });
+    RawClient first, second, third;
+    ASSERT_TRUE(first.open(server_->port()));
+    ASSERT_TRUE(second.open(server_->port()));
+    EXPECT_FALSE(third.open(server_->port()));
+    EXPECT_TRUE(serverLog_.join('\n').contains("too many connections from that address"));
+}
