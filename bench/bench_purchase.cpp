@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,7 +133,15 @@ struct Form {
     std::vector<Recorded> sequence;
     std::uint64_t statements = 0;
     std::vector<double> layerUs, directUs; // one sample per request
+    double layerCpuUs = 0, directCpuUs = 0; // this process's CPU time, summed
 };
+
+// CPU time of this thread in microseconds: the client's own share of a request.
+double cpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -218,15 +227,31 @@ int main(int argc, char** argv) {
     // server's log flushes) touches both alike; medians of single requests are compared.
     for (int r = 0; r < rounds; ++r) {
         for (Form& f : forms) {
-            for (int i = 0; i < n; ++i) {
-                auto t0 = SteadyClock::now();
+            auto layer = [&] {
+                const double c0 = cpuUs();
+                const auto t0 = SteadyClock::now();
                 f.request();
                 f.layerUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count());
+                f.layerCpuUs += cpuUs() - c0;
                 clean();
-                t0 = SteadyClock::now();
+            };
+            auto replay = [&] {
+                const double c0 = cpuUs();
+                const auto t0 = SteadyClock::now();
                 for (const Recorded& rec : f.sequence) direct.run(rec);
                 f.directUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count());
+                f.directCpuUs += cpuUs() - c0;
                 clean();
+            };
+            // Which path goes first alternates too, so neither always follows the clean-up.
+            for (int i = 0; i < n; ++i) {
+                if (i % 2 == 0) {
+                    layer();
+                    replay();
+                } else {
+                    replay();
+                    layer();
+                }
             }
         }
     }
@@ -239,14 +264,23 @@ int main(int argc, char** argv) {
     std::printf("demo agent DA0001, %d requests per form, each from text to job and inbox row; the replay sends\n"
                 "the same statements with the same values through the ODBC C API; paths alternate request by request\n",
                 n * rounds);
-    std::printf("%-16s %6s %12s %12s %10s %12s %12s %7s %7s\n", "form", "stmts", "layer med", "direct med", "req/s",
-                "layer mean", "direct mean", "ratio", "r.mean");
+    // "paired" is the median of the ratios of neighbouring requests, the figure least moved by the
+    // load of the machine.
+    std::printf("%-16s %6s %12s %12s %10s %12s %12s %7s %7s %7s\n", "form", "stmts", "layer med", "direct med",
+                "req/s", "layer mean", "direct mean", "ratio", "r.mean", "paired");
     for (const Form& f : forms) {
-        std::printf("%-16s %6llu %10.1fus %10.1fus %10.0f %10.1fus %10.1fus %7.3f %7.3f\n", f.name,
+        std::vector<double> paired;
+        for (std::size_t i = 0; i < f.layerUs.size(); ++i) paired.push_back(f.layerUs[i] / f.directUs[i]);
+        std::printf("%-16s %6llu %10.1fus %10.1fus %10.0f %10.1fus %10.1fus %7.3f %7.3f %7.3f\n", f.name,
                     (unsigned long long)f.statements, median(f.layerUs), median(f.directUs), 1e6 / mean(f.layerUs),
                     mean(f.layerUs), mean(f.directUs), median(f.layerUs) / median(f.directUs),
-                    mean(f.layerUs) / mean(f.directUs));
+                    mean(f.layerUs) / mean(f.directUs), median(paired));
     }
+    std::printf("client CPU per request:");
+    for (const Form& f : forms)
+        std::printf("  %s %.0fus (replay %.0fus)", f.name, f.layerCpuUs / static_cast<double>(f.layerUs.size()),
+                    f.directCpuUs / static_cast<double>(f.directUs.size()));
+    std::printf("\n");
     if (std::getenv("BENCH_PURCHASE_SEQUENCE"))
         for (const Form& f : forms)
             for (const Recorded& r : f.sequence) std::printf("%s | %s\n", f.name, r.sql.c_str());
