@@ -91,6 +91,10 @@ public:
         connect(&pingTimer_, &QTimer::timeout, this, [this] {
             if (link_) link_->send(encodeFrame(Msg::PingMsg, {}));
         });
+        // The server's answers keep the session alive whatever ping interval the server uses.
+        connect(&serverPingTimer_, &QTimer::timeout, this, [this] {
+            if (server_ && loggedIn_) server_->send(encodeFrame(Msg::PingMsg, {}));
+        });
     }
 
     ~Engine() override {
@@ -148,7 +152,7 @@ public:
     QPointer<FramedSocket> link_;
     QString linkId_, linkAddress_, linkedPeer_;
     int linkPort_ = 0;
-    QTimer pingTimer_;
+    QTimer pingTimer_, serverPingTimer_;
     bool stopping_ = false;
 
     // ---- files ---------------------------------------------------------------------------
@@ -283,6 +287,7 @@ public:
         directTimer_.stop();
         loginTimer_.stop();
         pingTimer_.stop();
+        serverPingTimer_.stop();
         if (auto l = std::exchange(link_, nullptr)) {
             if (error == ErrNone) l->send(encodeJson(Msg::Bye, {{"code", 0}}));
             l->close(error, "stopped", error == ErrNone);
@@ -346,6 +351,7 @@ public:
 
     void loginFailed(int error, const QString& why) {
         loginTimer_.stop();
+        serverPingTimer_.stop();
         loggedIn_ = false;
         fail(error, why);
         const auto waiting = std::exchange(waiting_, {});
@@ -389,6 +395,7 @@ public:
             loggedIn_ = true;
             loginTimer_.stop();
             fs->setIdleTimeout(st_.idleTimeoutMs);
+            serverPingTimer_.start(std::max(st_.pingIntervalMs, 100));
             updateState();
             QPointer<Engine> self(this);
             emit q_->LoginDone(ErrNone);

@@ -337,3 +337,14 @@ TEST_F(LinkTest, ServerLimitsConnectionsFromOneAddress) {
     EXPECT_FALSE(third.open(server_->port()));
     EXPECT_TRUE(serverLog_.join('\n').contains("too many connections from that address"));
 }
+
+TEST_F(LinkTest, PeerKeepsItsServerSessionAliveWhateverTheServerPingInterval) {
+    startServer([](searchd::ServerConfig& c) { c.pingIntervalMs = 600000; });
+    auto alice = peer("alice", "bob", [](Settings& s) {
+        s.idleTimeoutMs = 300;
+        s.pingIntervalMs = 50;
+    });
+    QSignalSpy ended(alice.get(), &devP2P::LoginDone);
+    EXPECT_FALSE(ended.wait(800));  // well past the idle timeout
+    EXPECT_EQ(alice->State(), StateOnline);
+}
