@@ -348,3 +348,25 @@ TEST_F(LinkTest, PeerKeepsItsServerSessionAliveWhateverTheServerPingInterval) {
     EXPECT_FALSE(ended.wait(800));  // well past the idle timeout
     EXPECT_EQ(alice->State(), StateOnline);
 }
+
+TEST_F(LinkTest, CloseEndsTheLinkQuietlyAndKeepsListening) {
+    auto bob = peer("bob", "alice");
+    auto alice = peer("alice", "bob");
+    link(*alice, *bob);
+    const int port = alice->TcpPort();
+    QSignalSpy aliceStopped(alice.get(), &devP2P::Stopped), bobStopped(bob.get(), &devP2P::Stopped);
+    alice->Close();
+    EXPECT_EQ(alice->State(), StateListening);
+    EXPECT_EQ(alice->TcpPort(), port);
+    ASSERT_TRUE(waitCount(bobStopped));
+    EXPECT_EQ(bobStopped[0][0].toInt(), ErrPeerClosed);
+    EXPECT_EQ(aliceStopped.count(), 0);
+    // A search logs in again.
+    QSignalSpy found(alice.get(), &devP2P::SearchDone);
+    QSignalSpy relogin(bob.get(), &devP2P::LoginDone);
+    ASSERT_EQ(bob->Start(3), 0);
+    ASSERT_TRUE(waitCount(relogin));
+    ASSERT_EQ(alice->Search("1"), 0);
+    ASSERT_TRUE(waitCount(found));
+    EXPECT_EQ(found[0][3].toInt(), 0);
+}
