@@ -149,6 +149,10 @@ void frmQovrel::build() {
     link->addWidget(Text9, 3, 3);
     link->addWidget(Text10, 3, 4);
     link->addWidget(btnAdd, 3, 5);
+    link->setColumnStretch(1, 3);
+    link->setColumnStretch(3, 2);
+    txtPeerName->setMinimumWidth(120);
+    Text7->setMinimumWidth(90);
     root->addLayout(link);
 
     auto* boxes = new QHBoxLayout();
