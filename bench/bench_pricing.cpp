@@ -11,8 +11,7 @@
 #include "support/fakes.h"
 #include "support/test_db.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "direct_odbc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,72 +28,13 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
-    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) return;
-    SQLCHAR state[6] = {}, text[512] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
-    std::fprintf(stderr, "ODBC failure in %s: %s %s\n", what, state, text);
-    std::exit(1);
-}
+using bench::Rows;
 
-using Rows = std::vector<std::vector<std::string>>;
-
-// The direct path: a prepared statement per SQL text, text parameters bound by hand, every
-// column of every row read with SQLGetData, as a careful hand-written caller would.
-struct Direct {
-    SQLHENV env{};
-    SQLHDBC dbc{};
-    std::map<std::string, SQLHSTMT> statements;
-    std::uint64_t issued = 0;
-
-    explicit Direct(const std::string& connection) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, dbc, "connect");
-    }
-    ~Direct() {
-        for (auto& [sql, s] : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
-        SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-
-    Rows query(const std::string& sql, const std::vector<std::string>& params) {
-        SQLHSTMT& s = statements[sql];
-        if (!s) {
-            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s);
-            check(SQLPrepare(s, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT, s, "prepare");
-        }
-        std::vector<SQLLEN> lens(params.size());
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            lens[i] = static_cast<SQLLEN>(params[i].size());
-            check(SQLBindParameter(s, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                   params[i].size(), 0, (SQLPOINTER)params[i].data(), lens[i], &lens[i]),
-                  SQL_HANDLE_STMT, s, "bind");
-        }
-        check(SQLExecute(s), SQL_HANDLE_STMT, s, "execute");
-        ++issued;
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(s, &columns);
-        Rows rows;
-        char buf[1024];
-        SQLLEN ind = 0;
-        while (SQLFetch(s) == SQL_SUCCESS) {
-            std::vector<std::string> row;
-            for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-                SQLGetData(s, c, SQL_C_CHAR, buf, sizeof buf, &ind);
-                row.emplace_back(ind == SQL_NULL_DATA ? "" : buf);
-            }
-            rows.push_back(std::move(row));
-        }
-        SQLFreeStmt(s, SQL_CLOSE);
-        SQLFreeStmt(s, SQL_RESET_PARAMS);
-        return rows;
+// The hand-written side: the same statements as the rules, text values.
+struct Direct : bench::DirectOdbc {
+    using DirectOdbc::DirectOdbc;
+    Rows query(const std::string& sql, const std::vector<std::string>& values) {
+        return run(sql, std::vector<Param>(values.begin(), values.end()));
     }
 };
 

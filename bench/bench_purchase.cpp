@@ -11,8 +11,7 @@
 #include "support/fakes.h"
 #include "support/test_db.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "direct_odbc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,99 +31,15 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
-    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) return;
-    SQLCHAR state[6] = {}, text[512] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
-    std::fprintf(stderr, "ODBC failure in %s: %s %s\n", what, state, text);
-    std::exit(1);
-}
-
 struct Recorded {
     std::string sql;
     Database::Params params;
 };
 
-// The direct path: a prepared statement per SQL text, values bound with the same C types, every
-// column of every row read with SQLGetData, as a careful hand-written caller would.
-struct Direct {
-    SQLHENV env{};
-    SQLHDBC dbc{};
-    std::map<std::string, SQLHSTMT> statements;
-    std::uint64_t issued = 0;
-
-    explicit Direct(const std::string& connection) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, dbc, "connect");
-    }
-    ~Direct() {
-        for (auto& [sql, s] : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
-        SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-
-    std::size_t run(const Recorded& r) {
-        SQLHSTMT& s = statements[r.sql];
-        if (!s) {
-            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s);
-            check(SQLPrepare(s, (SQLCHAR*)r.sql.c_str(), SQL_NTS), SQL_HANDLE_STMT, s, "prepare");
-        }
-        const std::size_t n = r.params.size();
-        std::vector<std::string> texts(n);
-        std::vector<long long> integers(n);
-        std::vector<SQLLEN> lens(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Param& p = r.params[i];
-            const auto number = static_cast<SQLUSMALLINT>(i + 1);
-            if (p.isInteger()) {
-                integers[i] = p.integer();
-                check(SQLBindParameter(s, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &integers[i], 0,
-                                       &lens[i]),
-                      SQL_HANDLE_STMT, s, "bind");
-            } else {
-                if (p.isNull()) {
-                    lens[i] = SQL_NULL_DATA;
-                } else {
-                    texts[i] = p.text();
-                    lens[i] = static_cast<SQLLEN>(texts[i].size());
-                }
-                check(SQLBindParameter(s, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                       std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(),
-                                       static_cast<SQLLEN>(texts[i].size()), &lens[i]),
-                      SQL_HANDLE_STMT, s, "bind");
-            }
-        }
-        check(SQLExecute(s), SQL_HANDLE_STMT, s, "execute");
-        ++issued;
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(s, &columns);
-        std::size_t rows = 0;
-        if (columns > 0) {
-            char buf[512];
-            SQLLEN ind = 0;
-            std::vector<std::string> row(static_cast<std::size_t>(columns));
-            while (SQLFetch(s) == SQL_SUCCESS) {
-                for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-                    SQLGetData(s, c, SQL_C_CHAR, buf, sizeof buf, &ind);
-                    row[c - 1] = ind == SQL_NULL_DATA ? "" : buf;
-                }
-                ++rows;
-            }
-        } else {
-            SQLLEN count = 0;
-            SQLRowCount(s, &count);
-            rows = count > 0 ? static_cast<std::size_t>(count) : 0;
-        }
-        SQLFreeStmt(s, SQL_CLOSE);
-        return rows;
-    }
+// The hand-written side replays a recorded statement sequence.
+struct Direct : bench::DirectOdbc {
+    using DirectOdbc::DirectOdbc;
+    std::size_t run(const Recorded& r) { return DirectOdbc::run(r.sql, r.params).size(); }
 };
 
 struct Form {
