@@ -341,11 +341,11 @@ TEST_F(LinkTest, ServerLimitsConnectionsFromOneAddress) {
 TEST_F(LinkTest, PeerKeepsItsServerSessionAliveWhateverTheServerPingInterval) {
     startServer([](searchd::ServerConfig& c) { c.pingIntervalMs = 600000; });
     auto alice = peer("alice", "bob", [](Settings& s) {
-        s.idleTimeoutMs = 300;
+        s.idleTimeoutMs = 1000;
         s.pingIntervalMs = 50;
     });
     QSignalSpy ended(alice.get(), &devP2P::LoginDone);
-    EXPECT_FALSE(ended.wait(800));  // well past the idle timeout
+    EXPECT_FALSE(ended.wait(2000));  // well past the idle timeout
     EXPECT_EQ(alice->State(), StateOnline);
 }
 

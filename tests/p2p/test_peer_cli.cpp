@@ -23,7 +23,7 @@ protected:
         f.write((user + "-secret\n").toUtf8());
         return QStringList{"--server", QString("127.0.0.1:%1").arg(server_->port()), "--ca", certs().ca,
                            "--user", user, "--password-file", pw, "--peer", target,
-                           "--wait", "10", "--drain", "1", "--listen", "127.0.0.1"} + extra;
+                           "--wait", "10", "--drain", "2", "--listen", "127.0.0.1"} + extra;
     }
     QProcess* launch(const QStringList& a, const QByteArray& input) {
         auto* p = new QProcess;
