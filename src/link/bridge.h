@@ -159,6 +159,8 @@ public:
     QString peerName() const { return QString::fromStdString(peerName_); }
     void setPeerName(const QString& name);
     QString userName() const { return QString::fromStdString(userName_); }
+    // For the masked password box of the settings panel only.
+    QString linkPassword() const { return QString::fromStdString(password_); }
     QString serverHost() const { return QString::fromStdString(serverHost_); }
     QString centerSender() const { return QString::fromStdString(rt_.centerSender); }
     QString replyTemplate() const { return QString::fromStdString(txReplay_); }

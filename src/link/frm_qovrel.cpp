@@ -304,7 +304,8 @@ void frmQovrel::trimConsole() {
 void frmQovrel::showSettingsPanel() {
     panel_->setTitle("Setting P2P Center" + QString::fromStdString(bridge_.rt().TerminalName));
     txtUID->setText(bridge_.userName());
-    txtPWD->clear();
+    // Masked: the password is never shown, but saving keeps it unless it is typed anew.
+    txtPWD->setText(bridge_.linkPassword());
     txReplay->setText(bridge_.replyTemplate());
     cmbTerminal->clear();
     cmbTerminal->addItem("--- Pilih Terminal ---");

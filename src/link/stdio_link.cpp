@@ -35,8 +35,7 @@ void StdioLink::readLoop() {
     };
     const int fd = fileno(in_);
     char buffer[4096];
-    bool atEnd = false;
-    while (!stopping_ && !atEnd) {
+    while (!stopping_) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, 100);
         if (ready < 0 && errno != EINTR) break;
