@@ -188,8 +188,10 @@ signals:
     // Answer to Search: peerXML is the peer descriptor to pass to Link (empty on error).
     void SearchDone(const QString& peerName, const QString& peerXML, const QString& customData, int error);
     void StateChange(int state);
-    // The component stopped (Stop, or the link / server connection was lost: error says why).
-    // After it State() is 0; Start must be called again.
+    // The component stopped: Stop (error 0), or the link ended (ErrPeerClosed, ErrTimeout,
+    // ErrProtocol, ...). After it State() is 0; Start must be called again. Losing only the
+    // search server's connection does not stop the component (see LoginDone).
+    // Calling Close or Stop from the handler is harmless.
     void Stopped(int error);
     // A keep-alive arrived from the peer or the search server.
     void Ping();
@@ -209,7 +211,8 @@ signals:
     void FileProgress(int chanid, quint32 positionhi, quint32 positionlo, quint32 sizehi, quint32 sizelo);
     // A transfer ended, on both sides; chanid is the sender's file id; error 0 = complete.
     void FileDone(int chanid, int error);
-    // Answer to the login made by Start (when SearchHost is set) or by Search / Link.
+    // Answer to the login made by Start (when SearchHost is set) or by Search / Link; later
+    // ErrConnectionLost when the server session ends (a later Search or Link logs in again).
     void LoginDone(int error);
 
 private:
