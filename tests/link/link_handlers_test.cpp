@@ -1,0 +1,105 @@
+// The link's events and buttons as the bridge handles them (the component's signals are
+// raised directly; nothing is linked).
+#include "bridge_fixture.h"
+#include "p2p/devp2p.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace qovrel::test {
+namespace {
+
+class LinkHandlersTest : public BridgeTest {
+protected:
+    std::vector<std::string> consoleLines;
+    Bridge& started() {
+        Bridge& b = makeBridge();
+        QObject::connect(&b, &Bridge::consoleLine, [this](const QString& l, const QString& t) {
+            consoleLines.push_back((l + ": " + t).toStdString());
+        });
+        b.load();
+        return b;
+    }
+    bool console(const std::string& line) const {
+        return std::find(consoleLines.begin(), consoleLines.end(), line) != consoleLines.end();
+    }
+};
+
+TEST_F(LinkHandlersTest, FifteenthPingClearsTheList) {
+    Bridge& b = started();
+    int lines = 0;
+    QObject::connect(&b, &Bridge::pingLine, [&](const QString& l) {
+        EXPECT_TRUE(l.endsWith("] PING"));
+        ++lines;
+    });
+    QObject::connect(&b, &Bridge::pingCleared, [&] { lines = 0; });
+    for (int i = 0; i < 14; ++i) emit b.link().Ping();
+    EXPECT_EQ(lines, 14);
+    emit b.link().Ping();
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(LinkHandlersTest, SearchServerComesFromTheSettings) {
+    writeProgramFile("Setting.ini", [&] {
+        std::ifstream in(home / "Setting.ini");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) +
+               "[Software]\r\nSearchHost=127.0.0.1:18002\r\n";
+    }());
+    Bridge& b = started();
+    EXPECT_EQ(b.serverHost(), "NC");
+    b.btnSearch_Click();
+    EXPECT_EQ(b.link().SearchHost(), "127.0.0.1");
+    EXPECT_EQ(b.link().SearchPort(), 18002);
+    b.setSearchHost("search.example.net");
+    b.btnSearch_Click();
+    EXPECT_EQ(b.link().SearchHost(), "search.example.net");
+    EXPECT_EQ(b.link().SearchPort(), 8002);
+    QtSettingsStore().save("Qovrel-Bridge", "Setting", "Kestrin #5", "NC");
+}
+
+TEST_F(LinkHandlersTest, LinkEventsSetTheState) {
+    Bridge& b = started();
+    // Stopped: only the start button and the fields.
+    const ButtonStates stopped = b.buttons();
+    EXPECT_TRUE(stopped.start && stopped.fields);
+    EXPECT_FALSE(stopped.stop || stopped.search || stopped.connect || stopped.sendText || stopped.add);
+
+    emit b.link().SearchDone("Tarsim", "<peer name=\"Tarsim\"/>", "1", 0);
+    EXPECT_TRUE(console("SEARCH done: remote IP set."));
+    EXPECT_EQ(b.descriptor(), "<peer name=\"Tarsim\"/>");
+
+    emit b.link().LinkDone("127.0.0.1", 4000, p2p::ErrPeerOffline);
+    EXPECT_TRUE(console("CONNECT FAILED: " + p2p::devP2P::ErrorText(p2p::ErrPeerOffline).toStdString()));
+    EXPECT_FALSE(b.linkUp());
+
+    emit b.link().LinkDone("127.0.0.1", 4000, 0);
+    EXPECT_TRUE(b.linkUp());
+    EXPECT_TRUE(b.loggedIn());
+    EXPECT_EQ(b.readerReady(), 1);
+    EXPECT_EQ(b.descriptor(), ""); // a later login starts with a new search
+
+    emit b.link().Stopped(p2p::ErrConnectionLost);
+    EXPECT_TRUE(console("p2p_Stopped: DISCONNECTED"));
+    EXPECT_FALSE(b.linkUp());
+    EXPECT_FALSE(b.loggedIn());
+}
+
+TEST_F(LinkHandlersTest, DeliveryWaitsWhileTheLinkIsDown) {
+    sql("INSERT INTO job_quenue (tujuan, pesan, terminal) VALUES ('a@p2p', 'tunggu', 5);");
+    Bridge& b = started();
+    b.centreModeTick();
+    EXPECT_EQ(count("job_quenue"), 1u);
+    EXPECT_EQ(count("outbox"), 0u);
+    EXPECT_TRUE(std::any_of(consoleLines.begin(), consoleLines.end(), [](const std::string& l) {
+        return l.rfind("a@p2p: Send MSG Gagal... a@p2p NCPesan GAGAL Terkirim ke NC ", 0) == 0;
+    }));
+    // Linked, but the component refuses the text (it is not really linked): the job stays.
+    emit b.link().LinkDone("127.0.0.1", 4000, 0);
+    b.centreModeTick();
+    EXPECT_EQ(count("job_quenue"), 1u);
+    EXPECT_EQ(count("outbox"), 0u);
+    EXPECT_EQ(b.readerReady(), 1);
+}
+
+} // namespace
+} // namespace qovrel::test
