@@ -30,6 +30,7 @@ namespace p2p {
 namespace {
 
 constexpr qint64 kLinkHighWater = 4 * 1024 * 1024;  // link output kept before local reads pause
+constexpr qint64 kLocalBacklogLimit = 16 * 1024 * 1024;  // unread by a forwarding channel's local end
 constexpr int kHelloTimeoutMs = 10000;
 constexpr int kOfferLifetimeMs = 60000;
 constexpr int kMaxIncomingFiles = 4;
@@ -1151,15 +1152,23 @@ public:
         quint8 owner = 0;
         QByteArray data;
         if (!splitBinary(body, chan, owner, data)) return protocolFault(ErrProtocol, "short forwarding frame");
+        // A local end that reads far slower than the peer sends is dropped rather than
+        // buffered without limit (the link itself is shared with the texts).
         if (owner == 0) {  // the peer opened it: our target socket
             auto it = targets_.find(chan);
             if (it == targets_.end() || !it->sock) return;
             if (it->connected) it->sock->write(data);
-            else if (it->pending.size() < kLinkHighWater) it->pending.append(data);
+            else it->pending.append(data);
+            if (it->sock->bytesToWrite() + it->pending.size() > kLocalBacklogLimit)
+                localEnded(chan, 1, ErrConnectionLost);
         } else {
             auto it = users_.find(chan);
             if (it == users_.end() || !it->sock) return;
             it->sock->write(data);
+            if (it->sock->bytesToWrite() > kLocalBacklogLimit) {
+                it->sock->abort();
+                localEnded(chan, 0, ErrConnectionLost);
+            }
         }
     }
 
