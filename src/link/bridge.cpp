@@ -88,6 +88,12 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
     connect(p2p_.get(), &devP2P::StateChange, this, &Bridge::onStateChange);
     connect(p2p_.get(), &devP2P::Stopped, this, &Bridge::onStopped);
     connect(p2p_.get(), &devP2P::Ping, this, &Bridge::onPing);
+    // A refused login would otherwise only show as the state going back; the operator needs the reason.
+    connect(p2p_.get(), &devP2P::LoginDone, this, [this](int error) {
+        if (error == 0) return;
+        SendBox("LOGIN", devP2P::ErrorText(error).toStdString());
+        emit statusText("LOGIN " + devP2P::ErrorText(error));
+    });
     connect(p2p_.get(), &devP2P::UserConnected, this, [this](int forwid, int, const QString&) {
         SendBox("USER CONNECTED", p2p_->Forward(forwid)->RedirectIP().toStdString());
     });
