@@ -8,7 +8,6 @@
 #include "rules/money.h"
 #include "rules/records.h"
 
-#include <mutex>
 
 namespace qovrel {
 
@@ -59,41 +58,6 @@ void Biaya(Context& ctx, const std::string& KdRs, const std::string& kOde) {
     } catch (const std::exception&) {
         // A fee that cannot be charged is not charged; the reply it belongs to is already out.
     }
-}
-
-namespace {
-
-// One set of PIN-change values for the whole program.
-struct PinChangeSlot {
-    std::mutex lock;
-    PinChange values;
-};
-
-PinChangeSlot& pinChangeSlot() {
-    static PinChangeSlot slot;
-    return slot;
-}
-
-} // namespace
-
-void LPinReseller(const std::string& pin) {
-    std::lock_guard guard(pinChangeSlot().lock);
-    pinChangeSlot().values.LPinReseller = pin;
-}
-
-void LKdReseller(const std::string& KdReseller) {
-    std::lock_guard guard(pinChangeSlot().lock);
-    pinChangeSlot().values.LKdReseller = KdReseller;
-}
-
-void LNumber(const std::string& Number) {
-    std::lock_guard guard(pinChangeSlot().lock);
-    pinChangeSlot().values.LNumber = Number;
-}
-
-PinChange PinChangeState() {
-    std::lock_guard guard(pinChangeSlot().lock);
-    return pinChangeSlot().values;
 }
 
 } // namespace qovrel

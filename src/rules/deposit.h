@@ -34,11 +34,4 @@ std::int32_t DepositKredit(Context& ctx, const std::string& kode);
 // missing reseller writes nothing; any failure writes nothing and is silent.
 void Biaya(Context& ctx, const std::string& KdRs, const std::string& kOde);
 
-// The PIN-change properties: one set for the whole program, kept until set again.
-void LPinReseller(const std::string& pin);
-void LKdReseller(const std::string& KdReseller);
-void LNumber(const std::string& Number);
-// The values set so far, as UpdatePin takes them.
-PinChange PinChangeState();
-
 } // namespace qovrel

@@ -110,21 +110,11 @@ TEST_F(DepositTest, PinIsComparedTrimmedAndWithoutCaseAndAWrongOneCostsTheFee) {
     EXPECT_EQ(count("transaksi"), 2u);
 }
 
-TEST_F(DepositTest, PinChangeValuesAreKeptForTheNextUpdate) {
-    LPinReseller("9999");
-    LKdReseller("R");
-    LNumber("0811");
+TEST_F(DepositTest, PinChangeWritesThePinAndConfirmsToTheGivenIdentity) {
     writeProgramFile("opcode.ini", "[Pesan]\r\ndllPin=PIN <kodereseller> (<namareseller>) kini <pin>\r\n");
-    const PinChange change = PinChangeState();
-    EXPECT_EQ(change.LPinReseller, "9999");
-    EXPECT_EQ(change.LKdReseller, "R");
-    EXPECT_EQ(change.LNumber, "0811");
-    UpdatePin(*ctx, change, true);
+    UpdatePin(*ctx, PinChange{"9999", "R", "0811"}, true);
     EXPECT_EQ(scalar("SELECT pin FROM reseller WHERE kode_reseller = 'R'"), "9999");
     EXPECT_EQ(count("job_quenue", "tujuan = '0811' AND pesan = 'PIN R (Reseller) kini 9999'"), 1u);
-    LPinReseller("1111");
-    EXPECT_EQ(PinChangeState().LKdReseller, "R"); // the others keep their values
-    EXPECT_EQ(PinChangeState().LPinReseller, "1111");
 }
 
 } // namespace
