@@ -21,12 +21,7 @@ class DemoEntryTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
-        std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/example/opcode.ini", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        writeProgramFile("opcode.ini", text.str());
-        rt.NomorTerminal = 1;
+        useDemoInstallation();
         for (const char* t : {"1", "2"}) store.save("ar_sql", "Tarsim Media", std::string("ValueTerminal #") + t, "5");
         getConfig(*ctx);
     }

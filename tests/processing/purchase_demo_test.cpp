@@ -18,12 +18,7 @@ class PurchaseDemoTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
-        std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/example/opcode.ini", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        writeProgramFile("opcode.ini", text.str());
-        rt.NomorTerminal = 1;
+        useDemoInstallation();
         rt.potongDepositDiAwal = static_cast<int>(BalasanAngka(*ctx, "Potong deposit reseller di awal transaksi"));
         rt.resellerPrioritasItems = 2;
         getConfig(*ctx);

@@ -168,6 +168,16 @@ void DbTest::writeProgramFile(const std::string& name, const std::string& conten
     out << content;
 }
 
+void DbTest::useDemoInstallation() {
+    runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
+    std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/example/opcode.ini", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    writeProgramFile("opcode.ini", text.str());
+    rt.NomorTerminal = 1;
+    rt.TerminalName = "Terminal #1";
+}
+
 std::string DbTest::scalar(const std::string& query) {
     Result r = db.query(query);
     return r.empty() ? std::string() : r.front().text(std::size_t{0});

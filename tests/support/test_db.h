@@ -53,6 +53,9 @@ protected:
 
     // Writes a file of the program folder (Setting.ini, opcode.ini, ...).
     void writeProgramFile(const std::string& name, const std::string& content);
+    // The demo installation (schema/demo.sql) with the example program folder's opcode.ini, served
+    // by terminal 1.
+    void useDemoInstallation();
     // Runs fixture SQL.
     void sql(const std::string& text) { runSqlText(db, text); }
     // First column of the first row of a query, "" when no row.
