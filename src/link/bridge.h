@@ -115,6 +115,8 @@ public:
     std::string FilterKDProduk(const std::string& word);
     // Sends over the link; false when the link did not take the text.
     bool KirimP2P(const std::string& number, const std::string& text);
+    // The link's error number of one send (0 = taken).
+    int sendOverLink(const std::string& text);
     void CekTrxMulti();
 
     // ---- outbound delivery

@@ -55,8 +55,17 @@ void Bridge::KirimJob(const std::string& destination, const std::string& text, s
                                  " " + ctx_->now());
     };
     if (linkUp_ && rt_.yConsole != 1) {
-        // A text the link did not take stays queued and is tried again on the next tick.
-        if (!KirimP2P(destination, text)) return failed();
+        const int error = sendOverLink(text);
+        if (error == p2p::ErrTextTooLong) {
+            // It will never fit; kept, it would hold every later job of this terminal.
+            SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 0, rt_.NomorTerminal, "-", "-");
+            HapusJob(*ctx_, id);
+            ctx_->log("Job " + std::to_string(id) + " to " + destination +
+                      " is too long for the link: recorded unsent and removed");
+            return;
+        }
+        // Any other refusal (the link is going down) leaves the job for the next tick.
+        if (error != 0) return failed();
     } else if (rt_.yConsole == 1) {
         SimpanYmQueue(destination, text, "SetCenterYmQueue", rt_.NomorTerminal);
     } else {

@@ -51,18 +51,17 @@ void Bridge::ForwardRecord(const std::string& service, const std::string& sender
     else KirimData(record);
 }
 
-bool Bridge::KirimP2P(const std::string&, const std::string& text) {
+int Bridge::sendOverLink(const std::string& text) {
     if (stdio_) {
         stdio_->send(text);
-        return true;
+        return 0;
     }
     const int error = p2p_->SendText(1, q(text), true);
-    if (error != 0) {
-        ctx_->log("SendText @" + p2p::devP2P::ErrorText(error).toStdString());
-        return false;
-    }
-    return true;
+    if (error != 0) ctx_->log("SendText @" + p2p::devP2P::ErrorText(error).toStdString());
+    return error;
 }
+
+bool Bridge::KirimP2P(const std::string&, const std::string& text) { return sendOverLink(text) == 0; }
 
 void Bridge::onTextReceived(const QString& text) { BacaPesanMasuk(text.toStdString()); }
 

@@ -69,6 +69,9 @@ TEST_F(EndToEndTest, PeerBuysAndGetsAcknowledgementAndReply) {
                file("certs/ca.pem").toStdString() + "\r\nLinkPassword=terminal-pw-1\r\n";
     writeProgramFile("Setting.ini", setting);
 
+    // A reply that cannot fit the link (with the general information added) must not hold the
+    // terminal's queue.
+    sql("INSERT INTO job_quenue (tujuan, pesan, terminal) VALUES ('Tarsim@p2p', REPEAT('x', 65530), 1);");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", file("config"));
     env.insert("QOVREL_DB_PASSWORD", QString::fromStdString(ScratchDatabase::instance().server().password));
@@ -99,6 +102,7 @@ TEST_F(EndToEndTest, PeerBuysAndGetsAcknowledgementAndReply) {
     // The reply went back over the link, was recorded and its job removed.
     EXPECT_GE(count("outbox", "tujuan = 'Tarsim@p2p' AND terminal = 1"), 1u);
     EXPECT_EQ(count("job_quenue", "terminal = 1"), 0u);
+    EXPECT_EQ(count("outbox", "status = 0 AND LENGTH(pesan) = 65530"), 1u);
     const std::string reply = scalar("SELECT pesan FROM outbox WHERE tujuan = 'Tarsim@p2p' ORDER BY id DESC LIMIT 1");
     EXPECT_NE(received.find(reply.substr(0, 20)), std::string::npos) << reply << "\n" << received;
 }
