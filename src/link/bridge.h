@@ -269,6 +269,7 @@ private:
     std::deque<std::string> pending_;
     bool reading_ = false;
 
+    std::string lastTickError_, lastWatchError_;
     bool connected_ = false;
     bool closed_ = false;
     bool stdioEof_ = false;

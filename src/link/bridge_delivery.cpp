@@ -35,8 +35,11 @@ void Bridge::centreModeTick() {
             text = replaceAll(text, "  ", " ");
             KirimJob(job->tujuan, text, job->id);
         }
+        lastTickError_.clear();
     } catch (const std::exception& e) {
-        ctx_->log(std::string("tmCenterMode @") + e.what());
+        // Every 500 ms the same failure (a database that is gone) would flood the log.
+        if (lastTickError_ != e.what()) ctx_->log(std::string("tmCenterMode @") + e.what());
+        lastTickError_ = e.what();
     }
     readerReady_ = 1;
 }
@@ -128,13 +131,15 @@ void Bridge::BukaMonitor() { monitor_->BukaMonitor(); }
 std::string Bridge::CekTerminal() {
     try {
         const auto hide = TerminalTable(db_).hide(rt_.NomorTerminal);
+        lastWatchError_.clear();
         if (!hide) return "NC";
         if (*hide != rt_.hideByte) visibilityApplied_ = 0;
         rt_.hideByte = static_cast<int>(*hide);
         return std::to_string(*hide);
     } catch (const std::exception& e) {
         // Not knowing is not the same as the row being gone: the terminal stays up.
-        ctx_->log(std::string("CekTerminal @") + e.what());
+        if (lastWatchError_ != e.what()) ctx_->log(std::string("CekTerminal @") + e.what());
+        lastWatchError_ = e.what();
         return {};
     }
 }
