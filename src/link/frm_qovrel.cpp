@@ -242,7 +242,9 @@ void frmQovrel::applySettings() {
     chAutoLogin->setChecked(bridge_.autoLogin());
     yConsole->setChecked(bridge_.consoleMode());
     const WindowGeometry g = bridge_.savedGeometry();
-    if (g.width > 0 && g.height > 0) {
+    // The stored place is taken once, when the settings are loaded; later saves leave the window where it is.
+    if (!geometryApplied_ && g.width > 0 && g.height > 0) {
+        geometryApplied_ = true;
         move(g.left, g.top);
         resize(std::max(g.width, minimumSizeHint().width()), std::max(g.height, minimumSizeHint().height()));
     }

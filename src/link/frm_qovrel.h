@@ -86,7 +86,7 @@ private:
     QComboBox* cmbTerminal = nullptr;
     QPushButton* cmdSimpan = nullptr;
     QPixmap img1_, img2_;
-    bool closing_ = false;
+    bool geometryApplied_ = false;
 };
 
 } // namespace qovrel
