@@ -3,7 +3,10 @@
 #include "bridge_fixture.h"
 #include "p2p/devp2p.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace qovrel::test {
@@ -99,6 +102,51 @@ TEST_F(LinkHandlersTest, DeliveryWaitsWhileTheLinkIsDown) {
     EXPECT_EQ(count("job_quenue"), 1u);
     EXPECT_EQ(count("outbox"), 0u);
     EXPECT_EQ(b.readerReady(), 1);
+}
+
+TEST_F(LinkHandlersTest, ConsoleModeLoginStartsTheCompanion) {
+    QtSettingsStore().save("Tarsim 2018", "Qovrel Setting", "yConsole #5", "1");
+    sql("UPDATE terminal SET status = 0 WHERE terminal = 5;");
+    Bridge& b = started();
+    b.LoginSwitch();
+    EXPECT_TRUE(std::any_of(consoleLines.begin(), consoleLines.end(), [](const std::string& l) {
+        return l.rfind("Service: Program pendamping tidak ada: ", 0) == 0 && l.find("Qovrel___") != std::string::npos;
+    }));
+    EXPECT_EQ(util->ReadINI("Setting.ini", "Software", "Roduze"), "Terminal #5");
+    EXPECT_EQ(scalar("SELECT status FROM terminal WHERE terminal = 5"), "1");
+    EXPECT_TRUE(b.loggedIn());
+
+    // A companion that is there is started with the terminal number.
+    const auto marker = home / "companion-ran";
+    writeProgramFile("companion.sh", "#!/bin/sh\necho \"$1\" > '" + marker.string() + "'\n");
+    std::filesystem::permissions(home / "companion.sh", std::filesystem::perms::owner_all);
+    util->WriteINI("Setting.ini", "Software", "Companion", "companion.sh");
+    b.LoginSwitch();
+    for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) QThread::msleep(20);
+    std::ifstream in(marker);
+    std::string number;
+    in >> number;
+    EXPECT_EQ(number, "5");
+    QtSettingsStore().save("Tarsim 2018", "Qovrel Setting", "yConsole #5", "0");
+}
+
+TEST_F(LinkHandlersTest, TerminalWatchHidesAndShowsTheWindow) {
+    Bridge& b = started();
+    std::vector<bool> requests;
+    QObject::connect(&b, &Bridge::visibilityRequested, [&](bool visible) { requests.push_back(visible); });
+    sql("UPDATE terminal SET hide = 1 WHERE terminal = 5;");
+    b.terminalWatch();
+    b.terminalWatch(); // no change, no new request
+    EXPECT_EQ(requests, std::vector<bool>{false});
+    // A hidden terminal writes nothing on its console.
+    consoleLines.clear();
+    b.SendBox("Info", "tersembunyi");
+    EXPECT_TRUE(consoleLines.empty());
+    sql("UPDATE terminal SET hide = 0 WHERE terminal = 5;");
+    b.terminalWatch();
+    EXPECT_EQ(requests, (std::vector<bool>{false, true}));
+    b.SendBox("Info", "terlihat");
+    EXPECT_TRUE(console("Info: terlihat"));
 }
 
 } // namespace
