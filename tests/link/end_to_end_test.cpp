@@ -16,7 +16,7 @@ class EndToEndTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
+        useDemoInstallation();
     }
     void TearDown() override {
         for (QProcess* p : {&qovrel, &searchd}) {
