@@ -1,6 +1,7 @@
 #include "qovrel_process.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -38,6 +39,14 @@ QovrelRun runQovrel(const QovrelOptions& o) {
     p.start(QOVREL_BIN, args);
     QovrelRun run;
     if (!p.waitForStarted(10000)) return run;
+    // Once the console speaks, the command line has been read.
+    p.setReadChannel(QProcess::StandardError);
+    p.waitForReadyRead(10000);
+    p.setReadChannel(QProcess::StandardOutput);
+    {
+        QFile f(QString("/proc/%1/cmdline").arg(p.processId()));
+        if (f.open(QIODevice::ReadOnly)) run.cmdline = f.readAll().replace('\0', ' ').toStdString();
+    }
     for (const auto& line : o.input) p.write(QByteArray::fromStdString(line + "\n"));
     if (o.closeInput) p.closeWriteChannel();
     run.finished = p.waitForFinished(o.timeoutMs);

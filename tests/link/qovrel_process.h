@@ -15,6 +15,7 @@ struct QovrelRun {
     std::vector<std::string> sent; // what the link sent, one text per output line (unescaped)
     std::string console;           // the console (standard error)
     double seconds = 0;
+    std::string cmdline;           // the child's argument memory once it has started (NULs as blanks)
 };
 
 struct QovrelOptions {

@@ -116,6 +116,9 @@ TEST_F(StdioTest, CloseSequenceAndNoSecretsInOutput) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.console;
     EXPECT_NE(r.console.find("Database: Connected"), std::string::npos) << r.console;
+    // The password given on the command line is blanked in the running program's arguments.
+    EXPECT_NE(r.cmdline.find("Terminal #5@@Test@@1@@xxx"), std::string::npos) << r.cmdline;
+    EXPECT_EQ(r.cmdline.find(dbPassword), std::string::npos) << r.cmdline;
 
     std::vector<std::string> datagrams;
     while (monitor.hasPendingDatagrams()) {
