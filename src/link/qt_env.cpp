@@ -1,6 +1,7 @@
 #include "link/qt_env.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QThread>
@@ -29,6 +30,8 @@ void QtSettingsStore::save(const std::string& application, const std::string& se
     s.setValue(q(key), q(value));
     s.endGroup();
     s.sync();
+    // The link password is among these values: the files are the user's alone.
+    QFile::setPermissions(s.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void QtEventPump::yield() {

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace qovrel::test {
 namespace {
@@ -51,6 +52,12 @@ TEST_F(BridgeTest, WindowShowsTheConsoleAndSavesSettings) {
     EXPECT_EQ(store.get("Tarsim 2018", "Qovrel Setting", "Qovrel Center Sender #5", ""), "--- Tidak Ada ---");
     EXPECT_EQ(store.get("Tarsim 2018", "Qovrel Setting", "Qovrel Center UID #5", ""), "terminal5");
     EXPECT_FALSE(w.settingsPanel()->isVisible());
+    // The store holds the link password: only its owner may read it.
+    const auto perms = std::filesystem::status(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "qovrel" /
+                                               "Tarsim 2018.conf")
+                           .permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
     EXPECT_TRUE(w.console()->toPlainText().contains(
         "Perubahan Setting: Close Dulu Qovrel Terminal 5 Untuk Merasakan Perubahan Setting"));
     EXPECT_FALSE(w.console()->toPlainText().contains("rahasia"));
