@@ -26,8 +26,10 @@ public:
     }
     // Terminal stock command.
     virtual void StokTerminal(const std::string& /*number*/, const std::string& /*text*/) {}
-    // Balance reply for the reseller `kodeReseller`, sent to `number`.
-    virtual void CekSaldo(const std::string& /*number*/, const std::string& /*kodeReseller*/) {}
+    // Balance reply for the reseller `kodeReseller`, sent to `number`; `member` is the sender's own
+    // code (the handler decides whose balance the sender may see).
+    virtual void CekSaldo(const std::string& /*number*/, const std::string& /*member*/,
+                          const std::string& /*kodeReseller*/) {}
     // Deposit transfer (PIN already tested).
     virtual void TambahDeposit(const std::string& /*member*/, const std::string& /*number*/,
                                const std::string& /*tujuan*/, const std::string& /*jumlah*/, int /*terminal*/) {}

@@ -100,9 +100,9 @@ void ClsProses::ProsesSMSmasuk(const std::string& member, const std::string& num
         case Rule::CekStok: services_.StokTerminal(Number, Text); break;
         case Rule::CekDeposit:
             if (ub < 1)
-                services_.CekSaldo(Number, member);
+                services_.CekSaldo(Number, member, member);
             else if (PinReseller(ctx_, member, Number, words[ub]))
-                services_.CekSaldo(Number, ub != 1 ? words[1] : member);
+                services_.CekSaldo(Number, member, ub != 1 ? words[1] : member);
             break;
         case Rule::TambahDeposit:
             InsertSMSToInbox(ctx_, member + "@" + Number, Text, 1, own, member, code, 0);

@@ -48,7 +48,7 @@ TEST_F(EntryTest, BalanceWithOneTwoAndThreeWords) {
     msg("R1", "ani@p2p", "SAL 1234");
     msg("R1", "ani@p2p", "SAL R3 1234");
     msg("R1", "ani@p2p", "SAL R3 9999");
-    EXPECT_THAT(handlerCalls(), ElementsAre("CekSaldo|ani@p2p|R1", "CekSaldo|ani@p2p|R1", "CekSaldo|ani@p2p|R3"));
+    EXPECT_THAT(handlerCalls(), ElementsAre("CekSaldo|ani@p2p|R1|R1", "CekSaldo|ani@p2p|R1|R1", "CekSaldo|ani@p2p|R1|R3"));
     EXPECT_THAT(replies("ani@p2p"), ElementsAre("PIN salah"));
     EXPECT_EQ(count("inbox"), 0u);
 }

@@ -52,7 +52,9 @@ public:
         return false;
     }
     void StokTerminal(const std::string& n, const std::string& t) override { rec({"StokTerminal", n, t}); }
-    void CekSaldo(const std::string& n, const std::string& k) override { rec({"CekSaldo", n, k}); }
+    void CekSaldo(const std::string& n, const std::string& m, const std::string& k) override {
+        rec({"CekSaldo", n, m, k});
+    }
     void TambahDeposit(const std::string& m, const std::string& n, const std::string& tuj, const std::string& j,
                        int term) override {
         rec({"TambahDeposit", m, n, tuj, j, std::to_string(term)});

@@ -14,6 +14,8 @@ public:
 
     // `deposit_kredit` of the reseller's row (empty for NULL); nullopt when there is none.
     std::optional<std::string> depositKredit(const std::string& kodeReseller);
+    // `hit` of the reseller's row (its request counter); nullopt when there is none.
+    std::optional<std::string> hit(const std::string& kodeReseller);
 
 private:
     Database& db_;

@@ -80,4 +80,10 @@ std::optional<Row> ResellerTable::record(const std::string& kodeReseller) {
     return r.front();
 }
 
+std::optional<std::string> ResellerTable::upline(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT kode_upline FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return r.front().text("kode_upline");
+}
+
 } // namespace qovrel

@@ -43,6 +43,9 @@ public:
     // The row's kode_reseller, nama_reseller, deposit, alamat, pin, status, manual, terminal,
     // kode_upline, level and kode_kelompok, in that order; nullopt when there is no row.
     std::optional<Row> record(const std::string& kodeReseller);
+    // `kode_upline` (the reseller above this one; the top of a chain names itself or nobody),
+    // nullopt when there is no row.
+    std::optional<std::string> upline(const std::string& kodeReseller);
 
 private:
     Database& db_;

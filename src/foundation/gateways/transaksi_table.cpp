@@ -1,5 +1,7 @@
 #include "foundation/gateways/transaksi_table.h"
 
+#include "foundation/text.h"
+
 namespace qovrel {
 
 std::int64_t TransaksiTable::insert(const Entry& e) {
@@ -87,6 +89,43 @@ std::optional<std::string> TransaksiTable::menungguUntukTujuan(const std::string
                          {tujuan, now});
     if (r.empty()) return std::nullopt;
     return r.front().text("kode_produk");
+}
+
+namespace {
+std::optional<std::string> sumOf(Result r) {
+    if (r.empty() || r.front().isNull("total")) return std::nullopt;
+    return r.front().text("total");
+}
+} // namespace
+
+std::optional<std::string> TransaksiTable::sumProdukBerhasil(const std::string& kodeReseller,
+                                                             const std::string& dayStart, const std::string& dayEnd) {
+    return sumOf(db_.query("SELECT SUM(harga_beli) AS total FROM transaksi_ WHERE datetime_transaksi BETWEEN ? AND ? "
+                           "AND kode_produk <> '-' AND status = '1' AND kode_reseller = ?",
+                           {dayStart, dayEnd, kodeReseller}));
+}
+
+std::optional<std::string> TransaksiTable::sumTransferKeluar(const std::string& kodeReseller,
+                                                             const std::string& dayStart, const std::string& dayEnd) {
+    return sumOf(db_.query("SELECT SUM(harga_beli) AS total FROM transaksi_ WHERE kode_reseller = ? "
+                           "AND kode_transaksi = '1-out' AND status = '1' AND kode_produk = '-' "
+                           "AND datetime_transaksi BETWEEN ? AND ?",
+                           {kodeReseller, dayStart, dayEnd}));
+}
+
+std::optional<std::string> TransaksiTable::sumBayarTagihan(const std::string& kodeReseller,
+                                                           const std::string& dayStart, const std::string& dayEnd) {
+    return sumOf(db_.query("SELECT SUM(harga_beli) AS total FROM transaksi_ WHERE kode_transaksi = '1' "
+                           "AND status = '1' AND keterangan LIKE ? AND datetime_transaksi BETWEEN ? AND ?",
+                           {"Proses BayarTagihanPLN oleh " + escapeLike(kodeReseller) + " Rp.%", dayStart, dayEnd}));
+}
+
+std::int64_t TransaksiTable::jumlahProdukBerhasil(const std::string& kodeReseller, const std::string& dayStart,
+                                                  const std::string& dayEnd) {
+    Result r = db_.query("SELECT COUNT(*) AS jumlah FROM transaksi WHERE status = '1' AND kode_reseller = ? "
+                         "AND datetime_transaksi BETWEEN ? AND ? AND NOT kode_produk = '-'",
+                         {kodeReseller, dayStart, dayEnd});
+    return r.firstInteger("jumlah").value_or(0);
 }
 
 } // namespace qovrel

@@ -61,6 +61,21 @@ public:
     // 12 hours before `now`.
     std::optional<std::string> menungguUntukTujuan(const std::string& tujuan, const std::string& now);
 
+    // Today's spending of a reseller, from the companion table `transaksi_`, between two times (both
+    // included); each is nullopt when no row matched (the sum is empty).
+    // Successful product transactions (`kode_produk` other than '-').
+    std::optional<std::string> sumProdukBerhasil(const std::string& kodeReseller, const std::string& dayStart,
+                                                 const std::string& dayEnd);
+    // Successful deposit transfers to other resellers ('1-out' rows without product).
+    std::optional<std::string> sumTransferKeluar(const std::string& kodeReseller, const std::string& dayStart,
+                                                 const std::string& dayEnd);
+    // Successful bill payments made by the reseller (their note names it; kode_transaksi '1').
+    std::optional<std::string> sumBayarTagihan(const std::string& kodeReseller, const std::string& dayStart,
+                                               const std::string& dayEnd);
+    // Number of the reseller's successful product transactions in the ledger between two times.
+    std::int64_t jumlahProdukBerhasil(const std::string& kodeReseller, const std::string& dayStart,
+                                      const std::string& dayEnd);
+
 private:
     Database& db_;
 };

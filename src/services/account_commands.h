@@ -1,0 +1,20 @@
+#pragma once
+
+#include "foundation/context.h"
+#include "processing/account_services.h"
+
+namespace qovrel {
+
+// The account commands this terminal answers. Commands not overridden here keep the
+// interface's default: no reply.
+class AccountCommands final : public AccountServices {
+public:
+    explicit AccountCommands(Context& ctx) : ctx_(ctx) {}
+
+    void CekSaldo(const std::string& number, const std::string& member, const std::string& kodeReseller) override;
+
+private:
+    Context& ctx_;
+};
+
+} // namespace qovrel
