@@ -106,7 +106,10 @@ std::string update(std::string_view content, std::string_view section, std::stri
         out.insert(insertAt, entry);
         return out;
     }
-    out += "[" + std::string(section) + "]\r\n" + entry;
+    out += '[';
+    out += section;
+    out += "]\r\n";
+    out += entry;
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include "rules/deposit.h"
 #include "rules/reply.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 
 namespace qovrel {
@@ -117,22 +119,22 @@ bool OffLineProduk(Context& ctx, const std::string& kdProduk, const std::string&
         }
         const int toStart = *start - *now, toEnd = *end - *now;
 
-        std::string text;
+        int minutes = 0;       // shown before the reply
+        const char* state = ""; // "Sedang" inside the window, "Masih" before its end past midnight
         if (*start < *end) {
             // A window inside one day: offline only between its start and its end.
             if (toStart > 0 || toEnd < 0) return false;
-            text = "(" + std::to_string(toStart) + ") Maaf TRX Produk " + kdProduk + "." + tujuan +
-                   " Sedang CLOSE/OFFLINE, Antara Jam (";
+            minutes = toStart, state = "Sedang";
         } else if (toStart > 0 && toEnd >= 0) {
-            text = "(" + std::to_string(toEnd) + ") Maaf TRX Produk " + kdProduk + "." + tujuan +
-                   " Masih CLOSE/OFFLINE, Antara Jam (";
+            minutes = toEnd, state = "Masih";
         } else if (toStart <= 0) {
-            text = "(" + std::to_string(toStart) + ") Maaf TRX Produk " + kdProduk + "." + tujuan +
-                   " Sedang CLOSE/OFFLINE, Antara Jam (";
+            minutes = toStart, state = "Sedang";
         } else {
             return false;
         }
-        text += replaceAll(window, "s/d", " s/d ") + "). OPEN Lagi Jam " + endTime + " @" + ctx.now();
+        const std::string text =
+            fmt::format("({}) Maaf TRX Produk {}.{} {} CLOSE/OFFLINE, Antara Jam ({}). OPEN Lagi Jam {} @{}", minutes,
+                        kdProduk, tujuan, state, replaceAll(window, "s/d", " s/d "), endTime, ctx.now());
         KirimBalasan(ctx, number, text, ctx.rt.NomorTerminal);
         return true;
     } catch (const std::exception& e) {

@@ -1,6 +1,5 @@
 #include "rules/money.h"
 
-#include "foundation/db/transaction.h"
 #include "foundation/gateways/reseller_table.h"
 #include "foundation/text.h"
 
@@ -133,15 +132,24 @@ std::int32_t lockedBalance(const std::string& stored) {
 // Opens a transaction unless the caller already runs one (then the caller's commit counts).
 class OwnTransaction {
 public:
-    explicit OwnTransaction(Database& db) {
-        if (!db.inTransaction()) tx_.emplace(db);
+    explicit OwnTransaction(Database& db) : db_(db), own_(!db.inTransaction()) {
+        if (own_) db_.begin();
     }
+    ~OwnTransaction() {
+        if (own_ && !committed_) db_.rollback();
+    }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
     void commit() {
-        if (tx_) tx_->commit();
+        if (!own_) return;
+        db_.commit();
+        committed_ = true;
     }
 
 private:
-    std::optional<Transaction> tx_;
+    Database& db_;
+    const bool own_;
+    bool committed_ = false;
 };
 
 } // namespace
