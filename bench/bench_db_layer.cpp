@@ -10,6 +10,7 @@
 #include <sqlext.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -101,12 +102,25 @@ struct Direct {
     }
 };
 
+double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// CPU time this program spent in each path (its own share of a call, whatever the server does).
+double cpuLayer = 0, cpuDirect = 0;
+double* cpuSink = nullptr;
+
 // Time of one call, in microseconds.
 template <class F>
 double timed(F&& f) {
+    const double cpu = threadCpuUs();
     const auto start = Steady::now();
     f();
-    return std::chrono::duration<double, std::micro>(Steady::now() - start).count();
+    const double us = std::chrono::duration<double, std::micro>(Steady::now() - start).count();
+    *cpuSink += threadCpuUs() - cpu;
+    return us;
 }
 
 } // namespace
@@ -128,23 +142,48 @@ int main(int argc, char** argv) {
         std::vector<double> layer, direct;
     } figures[] = {{"SELECT by key", {}, {}}, {"INSERT", {}, {}}, {"UPDATE by key", {}, {}}};
 
-    // The two paths alternate call by call, so that the load of the machine touches both alike;
-    // the figure is the median call.
+    // The two paths alternate call by call, and which one goes first alternates too, so that the
+    // load of the machine and any cost of going first touch both alike; the figure is the median.
+    auto pair = [](bool layerFirst, auto&& layerCall, auto&& directCall, Figure& f) {
+        auto runLayer = [&] {
+            cpuSink = &cpuLayer;
+            f.layer.push_back(timed(layerCall));
+        };
+        auto runDirect = [&] {
+            cpuSink = &cpuDirect;
+            f.direct.push_back(timed(directCall));
+        };
+        if (layerFirst) {
+            runLayer();
+            runDirect();
+        } else {
+            runDirect();
+            runLayer();
+        }
+    };
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < n; ++i) {
+            const bool layerFirst = (i % 2) == 0;
             const std::string code = "R" + std::to_string(i % 1000);
-            figures[0].layer.push_back(timed([&] {
-                layer.query("SELECT kode_reseller, nama_reseller, deposit FROM reseller WHERE kode_reseller = ?", {code});
-            }));
-            figures[0].direct.push_back(timed([&] { direct.selectOne(code); }));
-            figures[1].layer.push_back(timed([&] {
-                layer.execute("INSERT INTO inbox (datetime, pengirim, pesan, status, terminal) VALUES (NOW(), ?, ?, 1, 5)",
-                              {code + "@0812", "S10.08123456789.1234"});
-            }));
-            figures[1].direct.push_back(timed([&] { direct.insertOne(code + "@0812", "S10.08123456789.1234"); }));
-            figures[2].layer.push_back(
-                timed([&] { layer.execute("UPDATE reseller SET deposit = deposit + ? WHERE kode_reseller = ?", {1, code}); }));
-            figures[2].direct.push_back(timed([&] { direct.updateOne(1, code); }));
+            pair(
+                layerFirst,
+                [&] {
+                    layer.query("SELECT kode_reseller, nama_reseller, deposit FROM reseller WHERE kode_reseller = ?",
+                                {code});
+                },
+                [&] { direct.selectOne(code); }, figures[0]);
+            pair(
+                layerFirst,
+                [&] {
+                    layer.execute(
+                        "INSERT INTO inbox (datetime, pengirim, pesan, status, terminal) VALUES (NOW(), ?, ?, 1, 5)",
+                        {code + "@0812", "S10.08123456789.1234"});
+                },
+                [&] { direct.insertOne(code + "@0812", "S10.08123456789.1234"); }, figures[1]);
+            pair(
+                layerFirst,
+                [&] { layer.execute("UPDATE reseller SET deposit = deposit + ? WHERE kode_reseller = ?", {1, code}); },
+                [&] { direct.updateOne(1, code); }, figures[2]);
         }
     }
     auto median = [](std::vector<double> v) {
@@ -164,5 +203,7 @@ int main(int argc, char** argv) {
         std::printf("%-16s %11.1f us %11.1f us %8.3f %11.1f us %11.1f us %8.3f\n", f.name, lm, dm, lm / dm, la, da,
                     la / da);
     }
+    const double calls = 3.0 * n * rounds;
+    std::printf("client CPU per statement: layer %.1f us, direct %.1f us\n", cpuLayer / calls, cpuDirect / calls);
     return 0;
 }

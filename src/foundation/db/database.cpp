@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -67,10 +68,16 @@ struct Database::Statement {
     std::shared_ptr<const Columns> columns;
     bool described = false;
     std::size_t parameterCount = 0;
-    // Bound parameter buffers; ODBC reads them at execute time.
-    std::vector<std::string> texts;
-    std::vector<std::int64_t> integers;
-    std::vector<SQLLEN> indicators;
+    // One buffer per parameter, bound once and refilled for each execution (ODBC reads bound
+    // buffers at execute time). Binding is the driver's most expensive client-side call, so a
+    // parameter is bound again only when its kind changes or a text outgrows its buffer.
+    struct Bound {
+        enum class Kind { None, Integer, Text } kind = Kind::None;
+        std::vector<char> text;
+        std::int64_t integer = 0;
+        SQLLEN indicator = 0;
+    };
+    std::vector<Bound> bound; // sized once at prepare: the addresses stay put
 
     ~Statement() {
         if (handle) SQLFreeHandle(SQL_HANDLE_STMT, handle);
@@ -172,6 +179,7 @@ Database::Statement& Database::prepare(std::string_view sql) {
     SQLSMALLINT count = 0;
     SQLNumParams(st->handle, &count);
     st->parameterCount = static_cast<std::size_t>(count);
+    st->bound.resize(st->parameterCount);
     auto& ref = *st;
     impl_->statements.emplace(std::move(text), std::move(st));
     return ref;
@@ -186,30 +194,40 @@ void Database::bindAndExecute(std::string_view sql, Statement& st, const Params&
         throw DatabaseError(std::string(sql), 0, "07002",
                             "statement takes " + std::to_string(st.parameterCount) + " values, " + std::to_string(n) +
                                 " given");
-    st.texts.assign(n, std::string());
-    st.integers.assign(n, 0);
-    st.indicators.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const Param& p = params[i];
+        Statement::Bound& b = st.bound[i];
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
-        SQLRETURN rc;
+        SQLRETURN rc = SQL_SUCCESS;
         if (p.isInteger()) {
-            st.integers[i] = p.integer();
-            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                  &st.integers[i], 0, &st.indicators[i]);
-        } else {
-            if (p.isNull()) {
-                st.indicators[i] = SQL_NULL_DATA;
-            } else {
-                st.texts[i] = p.text();
-                st.indicators[i] = static_cast<SQLLEN>(st.texts[i].size());
+            if (b.kind != Statement::Bound::Kind::Integer) {
+                rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                      &b.integer, 0, &b.indicator);
+                b.kind = Statement::Bound::Kind::Integer;
             }
-            const SQLULEN size = std::max<SQLULEN>(st.texts[i].size(), 1);
-            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR,
-                                  size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, size, 0, st.texts[i].data(),
-                                  static_cast<SQLLEN>(st.texts[i].size()), &st.indicators[i]);
+            b.integer = p.integer();
+            b.indicator = 0;
+        } else {
+            const std::size_t size = p.isNull() ? 0 : p.text().size();
+            if (b.kind != Statement::Bound::Kind::Text || size > b.text.size()) {
+                b.text.resize(std::max<std::size_t>({size, b.text.size(), 64}));
+                const SQLULEN capacity = b.text.size();
+                rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                      capacity > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, capacity, 0, b.text.data(),
+                                      static_cast<SQLLEN>(capacity), &b.indicator);
+                b.kind = Statement::Bound::Kind::Text;
+            }
+            if (p.isNull()) {
+                b.indicator = SQL_NULL_DATA;
+            } else {
+                std::copy(p.text().begin(), p.text().end(), b.text.begin());
+                b.indicator = static_cast<SQLLEN>(size);
+            }
         }
-        if (!ok(rc)) fail(sql, st.handle, SQL_HANDLE_STMT);
+        if (!ok(rc)) {
+            b.kind = Statement::Bound::Kind::None;
+            fail(sql, st.handle, SQL_HANDLE_STMT);
+        }
     }
     if (trace_) trace_(sql, params);
     ++statements_;
