@@ -49,6 +49,27 @@ TEST_F(DatabaseTest, TextRoundTripsExactly) {
     }
 }
 
+TEST_F(DatabaseTest, ReusedStatementTakesEachCallsValuesWhateverTheirKindAndLength) {
+    // The same statement (and so the same bound buffers) for every call.
+    const char* echo = "SELECT ? AS v, ? AS w";
+    struct Case {
+        Param value;
+        const char* expected; // nullptr: NULL
+    };
+    const std::string longText(5000, 'a');
+    const Case cases[] = {{longText, longText.c_str()}, {"b", "b"},     {nullptr, nullptr}, {42, "42"},
+                          {"c'd", "c'd"},               {"", ""},       {-7, "-7"},         {"xyz", "xyz"}};
+    for (const auto& c : cases) {
+        Result r = db.query(echo, {c.value, "w"});
+        ASSERT_EQ(r.size(), 1u);
+        if (c.expected)
+            EXPECT_EQ(r.front().text("v"), c.expected);
+        else
+            EXPECT_TRUE(r.front().isNull("v"));
+        EXPECT_EQ(r.front().text("w"), "w");
+    }
+}
+
 TEST_F(DatabaseTest, TransactionCommitsOrRollsBack) {
     {
         Transaction tx(db);
