@@ -86,8 +86,9 @@ TEST_F(EndToEndTest, PeerBuysAndGetsAcknowledgementAndReply) {
                                  "40", "--drain", "8", "--listen", "127.0.0.1"});
     ASSERT_TRUE(peer.waitForStarted(10000));
     // A purchase in the product form, then the same again: its reply (the first is still
-    // queued) is a job for this terminal that the tick delivers over the link.
-    peer.write("S10000.081234567890.3333\nS10000.081234567890.3333\n");
+    // queued) is a job for this terminal that the tick delivers over the link. Then a balance
+    // inquiry, whose answer goes the same way.
+    peer.write("S10000.081234567890.3333\nS10000.081234567890.3333\nSALDO 3333\n");
     peer.closeWriteChannel();
     ASSERT_TRUE(peer.waitForFinished(90000));
     const std::string received = peer.readAllStandardOutput().toStdString();
@@ -105,6 +106,11 @@ TEST_F(EndToEndTest, PeerBuysAndGetsAcknowledgementAndReply) {
     EXPECT_EQ(count("outbox", "status = 0 AND LENGTH(pesan) = 65530"), 1u);
     const std::string reply = scalar("SELECT pesan FROM outbox WHERE tujuan = 'Tarsim@p2p' ORDER BY id DESC LIMIT 1");
     EXPECT_NE(received.find(reply.substr(0, 20)), std::string::npos) << reply << "\n" << received;
+    // The balance answer (its line breaks escaped by the peer).
+    EXPECT_NE(received.find("Saldo DA0001 (Agen Demo) Rp."), std::string::npos) << received << console;
+    EXPECT_EQ(count("outbox", "tujuan = 'Tarsim@p2p' AND terminal = 1 AND status = 1 AND "
+                              "pesan LIKE 'Saldo DA0001 (Agen Demo) Rp.%Poin: 250%'"),
+              1u);
 }
 
 } // namespace

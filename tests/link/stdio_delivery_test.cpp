@@ -6,6 +6,7 @@
 
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,22 @@ TEST_F(StdioTest, DeliversJobsOldestFirstAndRecordsThem) {
                      "kode_reseller) ORDER BY id) FROM outbox"),
               "b@p2p:lima:1:5:-:-,a@p2p:tujuh:1:5:-:-");
     EXPECT_NE(r.console.find("[DESTINATION]\tb@p2p"), std::string::npos);
+}
+
+TEST_F(StdioTest, BalanceInquiryIsAnsweredOverTheLink) {
+    reseller("R5", "Agen Lima", 150000, "agen5@p2p");
+    peer("agen5");
+    writeProgramFile("opcode.ini",
+                     "[Pesan]\r\nPesan6=Saldo <kodereseller> (<namareseller>) Rp.<deposit><cr><hutang><cr><trx>\r\n");
+    // With and without the PIN; a wrong PIN gets no balance.
+    const QovrelRun r = run({"SALDO 1234", "saldo", "SALDO 9999"});
+    const std::string answer = "Saldo R5 (Agen Lima) Rp.150,000\r\nJmlh Trx [0]\r\n";
+    EXPECT_EQ(std::count(r.sent.begin(), r.sent.end(), answer), 2) << r.console;
+    const Result recorded = db.query("SELECT COUNT(*) AS n FROM outbox WHERE tujuan = 'agen5@p2p' AND status = 1 "
+                                     "AND terminal = 5 AND pesan = ?",
+                                     {answer});
+    EXPECT_EQ(recorded.firstInteger("n"), 2);
+    EXPECT_EQ(count("job_quenue"), 0u);
 }
 
 TEST_F(StdioTest, TextLayoutFollowsPriority) {
