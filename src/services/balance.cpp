@@ -12,6 +12,7 @@
 #include "rules/reply.h"
 
 #include <optional>
+#include <string_view>
 
 namespace qovrel {
 
