@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/context.h"
-#include "processing/account_services.h"
+#include "services/account_services.h"
 
 namespace qovrel {
 
