@@ -16,6 +16,22 @@ clsUtility::clsUtility(std::string programFolder, const Clock& clock, std::strin
     : programFolder_(std::move(programFolder)), clock_(clock), defaultChallengeKey_(std::move(defaultChallengeKey)),
       random_(std::random_device{}()) {}
 
+clsUtility::~clsUtility() = default;
+
+const re2::RE2* clsUtility::compiled(const std::string& pattern) const {
+    std::lock_guard guard(patternsLock_);
+    auto found = patterns_.find(pattern);
+    if (found == patterns_.end()) {
+        RE2::Options options;
+        options.set_case_sensitive(false);
+        options.set_log_errors(false);
+        auto re = std::make_unique<RE2>(pattern, options);
+        if (!re->ok()) re.reset();
+        found = patterns_.emplace(pattern, std::move(re)).first;
+    }
+    return found->second.get();
+}
+
 std::string clsUtility::logFolder() const { return (std::filesystem::path(programFolder_) / "log").string() + "/"; }
 
 std::string clsUtility::resolve(const std::string& file) const {
@@ -75,30 +91,24 @@ int clsUtility::RandomNumber(int low, int high) {
 }
 
 std::string clsUtility::RegexFind(const std::string& pattern, const std::string& text) const {
-    RE2::Options options;
-    options.set_case_sensitive(false);
-    options.set_log_errors(false);
-    RE2 re(pattern, options);
-    if (!re.ok()) return {};
+    const RE2* re = compiled(pattern);
+    if (!re) return {};
     re2::StringPiece input(text), match;
-    if (!re.Match(input, 0, input.size(), RE2::UNANCHORED, &match, 1)) return {};
+    if (!re->Match(input, 0, input.size(), RE2::UNANCHORED, &match, 1)) return {};
     return std::string(match.data(), match.size());
 }
 
 std::string clsUtility::ExtractSN(const std::string& reply, int terminal) const {
     std::string pattern = ReadINI("Setting.ini", "SN", "Terminal" + std::to_string(terminal));
     if (pattern.empty()) pattern = R"(SN\s*[:=]\s*([^\s,;]+))";
-    RE2::Options options;
-    options.set_case_sensitive(false);
-    options.set_log_errors(false);
-    RE2 re(pattern, options);
-    if (!re.ok()) return {};
+    const RE2* re = compiled(pattern);
+    if (!re) return {};
     std::string sn;
-    if (re.NumberOfCapturingGroups() >= 1) {
-        if (!RE2::PartialMatch(reply, re, &sn)) return {};
+    if (re->NumberOfCapturingGroups() >= 1) {
+        if (!RE2::PartialMatch(reply, *re, &sn)) return {};
     } else {
         re2::StringPiece input(reply), match;
-        if (!re.Match(input, 0, input.size(), RE2::UNANCHORED, &match, 1)) return {};
+        if (!re->Match(input, 0, input.size(), RE2::UNANCHORED, &match, 1)) return {};
         sn.assign(match.data(), match.size());
     }
     // A serial number ends a sentence often: drop the full stop.

@@ -4,8 +4,15 @@
 #include "foundation/env/monitor.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+
+namespace re2 {
+class RE2;
+}
 
 namespace qovrel {
 
@@ -15,6 +22,7 @@ class clsUtility {
 public:
     // `challengeKey` is the default key of MakeChallenge when Setting.ini names none.
     clsUtility(std::string programFolder, const Clock& clock, std::string defaultChallengeKey = "qzrvt5071");
+    ~clsUtility();
 
     const std::string& programFolder() const { return programFolder_; }
     // program folder + "/log/"
@@ -51,12 +59,17 @@ public:
 
 private:
     std::string resolve(const std::string& file) const;
+    // The compiled pattern (case-insensitive), kept for the life of the component; nullptr when the
+    // pattern is not valid. The patterns in use are a handful of fixed texts.
+    const re2::RE2* compiled(const std::string& pattern) const;
 
     std::string programFolder_;
     const Clock& clock_;
     std::string defaultChallengeKey_;
     std::mt19937 random_;
     TextPoster* poster_ = nullptr;
+    mutable std::mutex patternsLock_;
+    mutable std::map<std::string, std::unique_ptr<re2::RE2>> patterns_;
 };
 
 } // namespace qovrel
