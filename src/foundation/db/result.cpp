@@ -62,6 +62,11 @@ std::string Result::firstText(std::string_view column, std::string fallback) con
     return rows_.front().text(column);
 }
 
+std::optional<std::string> Result::optionalText(std::string_view column) const {
+    if (rows_.empty()) return std::nullopt;
+    return rows_.front().text(column);
+}
+
 std::optional<std::int64_t> Result::firstInteger(std::string_view column) const {
     if (rows_.empty()) return std::nullopt;
     return rows_.front().integer(column);

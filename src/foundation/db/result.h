@@ -62,6 +62,8 @@ public:
     // Text of a column of the first row, or `fallback` when there is no row.
     std::string firstText(std::string_view column, std::string fallback = {}) const;
     std::optional<std::int64_t> firstInteger(std::string_view column) const;
+    // Text of a column of the first row, or nothing when there is no row.
+    std::optional<std::string> optionalText(std::string_view column) const;
 
 private:
     std::vector<Row> rows_;

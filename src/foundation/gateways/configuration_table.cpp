@@ -12,17 +12,15 @@ std::vector<std::pair<std::string, std::string>> ConfigurationTable::keywordRows
 }
 
 std::optional<std::string> ConfigurationTable::parsing(const std::string& kode) {
-    Result r = db_.query("SELECT parsing FROM configuration WHERE kode = ? ORDER BY id LIMIT 1", {kode});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("parsing");
+    return db_.query("SELECT parsing FROM configuration WHERE kode = ? ORDER BY id LIMIT 1", {kode})
+        .optionalText("parsing");
 }
 
 std::optional<std::string> ConfigurationTable::informasiUmum() {
-    Result r = db_.query(
-        "SELECT parsing FROM configuration WHERE kode = 'InformasiUmum' AND katakunci = 'Normal' "
-        "ORDER BY id DESC LIMIT 1");
-    if (r.empty()) return std::nullopt;
-    return r.front().text("parsing");
+    return db_
+        .query("SELECT parsing FROM configuration WHERE kode = 'InformasiUmum' AND katakunci = 'Normal' "
+               "ORDER BY id DESC LIMIT 1")
+        .optionalText("parsing");
 }
 
 std::int64_t ConfigurationTable::nextTrxId() {
@@ -46,9 +44,8 @@ std::uint64_t ConfigurationTable::setLastTrxId(const std::string& value) {
 }
 
 std::optional<std::string> ConfigurationTable::biaya(const std::string& kode) {
-    Result r = db_.query("SELECT biaya FROM configuration WHERE kode = ? ORDER BY id LIMIT 1", {kode});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("biaya");
+    return db_.query("SELECT biaya FROM configuration WHERE kode = ? ORDER BY id LIMIT 1", {kode})
+        .optionalText("biaya");
 }
 
 } // namespace qovrel

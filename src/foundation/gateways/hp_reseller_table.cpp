@@ -10,21 +10,16 @@ std::vector<std::string> HpResellerTable::hpOf(const std::string& kodeReseller) 
 }
 
 std::optional<std::string> HpResellerTable::firstHp(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT hp FROM hp_reseller WHERE kode_reseller = ? ORDER BY id LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("hp");
+    return db_.query("SELECT hp FROM hp_reseller WHERE kode_reseller = ? ORDER BY id LIMIT 1", {kodeReseller})
+        .optionalText("hp");
 }
 
 std::optional<std::string> HpResellerTable::kodeReseller(const std::string& hp) {
-    Result r = db_.query("SELECT kode_reseller FROM hp_reseller WHERE hp = ? LIMIT 1", {hp});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("kode_reseller");
+    return db_.query("SELECT kode_reseller FROM hp_reseller WHERE hp = ? LIMIT 1", {hp}).optionalText("kode_reseller");
 }
 
 std::optional<std::string> HpResellerTable::challenge(const std::string& hp) {
-    Result r = db_.query("SELECT challenge FROM hp_reseller WHERE hp = ? LIMIT 1", {hp});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("challenge");
+    return db_.query("SELECT challenge FROM hp_reseller WHERE hp = ? LIMIT 1", {hp}).optionalText("challenge");
 }
 
 std::uint64_t HpResellerTable::deleteHpOf(const std::string& hp, const std::string& kodeReseller) {

@@ -3,10 +3,9 @@
 namespace qovrel {
 
 std::optional<std::string> JurnalPiutangTable::latestSaldo(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT saldo FROM jurnal_piutang WHERE kode_reseller = ? ORDER BY id DESC LIMIT 1",
-                         {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("saldo");
+    return db_
+        .query("SELECT saldo FROM jurnal_piutang WHERE kode_reseller = ? ORDER BY id DESC LIMIT 1", {kodeReseller})
+        .optionalText("saldo");
 }
 
 } // namespace qovrel

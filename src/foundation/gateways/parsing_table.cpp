@@ -37,10 +37,9 @@ bool ParsingTable::isActiveAt(const std::string& kodeProduk, const std::string& 
 }
 
 std::optional<std::string> ParsingTable::hargaBeli(const std::string& kodeProduk, const std::string& terminal) {
-    Result r = db_.query("SELECT harga_beli FROM parsing WHERE kode_produk = ? AND terminal = ? LIMIT 1",
-                         {kodeProduk, terminal});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("harga_beli");
+    return db_
+        .query("SELECT harga_beli FROM parsing WHERE kode_produk = ? AND terminal = ? LIMIT 1", {kodeProduk, terminal})
+        .optionalText("harga_beli");
 }
 
 std::optional<std::string> ParsingTable::maxHargaJualAktif(const std::string& kodeProduk) {

@@ -7,16 +7,14 @@ std::optional<std::int64_t> ProdukTable::status(const std::string& kodeProduk) {
 }
 
 std::optional<std::string> ProdukTable::namaProduk(const std::string& kodeProduk) {
-    Result r = db_.query("SELECT nama_produk FROM produk WHERE kode_produk = ? LIMIT 1", {kodeProduk});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("nama_produk");
+    return db_.query("SELECT nama_produk FROM produk WHERE kode_produk = ? LIMIT 1", {kodeProduk})
+        .optionalText("nama_produk");
 }
 
 std::optional<std::string> ProdukTable::namaProdukStok(const std::string& kodeProduk) {
-    Result r = db_.query("SELECT kode_produk, nama_produk FROM produk WHERE kode_produk = ? AND stok = '1' LIMIT 1",
-                         {kodeProduk});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("nama_produk");
+    return db_
+        .query("SELECT kode_produk, nama_produk FROM produk WHERE kode_produk = ? AND stok = '1' LIMIT 1", {kodeProduk})
+        .optionalText("nama_produk");
 }
 
 std::optional<std::int64_t> ProdukTable::tipe(const std::string& kodeProduk) {
@@ -24,9 +22,8 @@ std::optional<std::int64_t> ProdukTable::tipe(const std::string& kodeProduk) {
 }
 
 std::optional<std::string> ProdukTable::hargaJual(const std::string& kodeProduk) {
-    Result r = db_.query("SELECT harga_jual FROM produk WHERE kode_produk = ? LIMIT 1", {kodeProduk});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("harga_jual");
+    return db_.query("SELECT harga_jual FROM produk WHERE kode_produk = ? LIMIT 1", {kodeProduk})
+        .optionalText("harga_jual");
 }
 
 } // namespace qovrel

@@ -4,11 +4,11 @@ namespace qovrel {
 
 std::optional<std::string> RekeningTable::saldoTerakhir(const std::string& kodeReseller,
                                                         const std::string& kodeRekening) {
-    Result r = db_.query("SELECT saldo FROM rekening WHERE kode_reseller = ? AND kode_rekening = ? "
-                         "ORDER BY id DESC LIMIT 1",
-                         {kodeReseller, kodeRekening});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("saldo");
+    return db_
+        .query("SELECT saldo FROM rekening WHERE kode_reseller = ? AND kode_rekening = ? "
+               "ORDER BY id DESC LIMIT 1",
+               {kodeReseller, kodeRekening})
+        .optionalText("saldo");
 }
 
 } // namespace qovrel

@@ -8,15 +8,12 @@ std::optional<std::int64_t> ResellerTable::status(const std::string& kodeReselle
 }
 
 std::optional<std::string> ResellerTable::nama(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT nama_reseller FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("nama_reseller");
+    return db_.query("SELECT nama_reseller FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller})
+        .optionalText("nama_reseller");
 }
 
 std::optional<std::string> ResellerTable::pin(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT pin FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("pin");
+    return db_.query("SELECT pin FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller}).optionalText("pin");
 }
 
 std::uint64_t ResellerTable::updatePin(const std::string& kodeReseller, const std::string& pin) {
@@ -24,15 +21,13 @@ std::uint64_t ResellerTable::updatePin(const std::string& kodeReseller, const st
 }
 
 std::optional<std::string> ResellerTable::alamat(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT alamat FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("alamat");
+    return db_.query("SELECT alamat FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller})
+        .optionalText("alamat");
 }
 
 std::optional<std::string> ResellerTable::kodeKelompok(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT kode_kelompok FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("kode_kelompok");
+    return db_.query("SELECT kode_kelompok FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller})
+        .optionalText("kode_kelompok");
 }
 
 std::optional<std::pair<std::string, std::int64_t>> ResellerTable::alamatDanLevel(const std::string& kodeReseller) {
@@ -52,15 +47,13 @@ std::optional<std::pair<std::string, std::int64_t>> ResellerTable::produkKelompo
 }
 
 std::optional<std::string> ResellerTable::deposit(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT deposit FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("deposit");
+    return db_.query("SELECT deposit FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller})
+        .optionalText("deposit");
 }
 
 std::optional<std::string> ResellerTable::depositForUpdate(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT deposit FROM reseller WHERE kode_reseller = ? LIMIT 1 FOR UPDATE", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("deposit");
+    return db_.query("SELECT deposit FROM reseller WHERE kode_reseller = ? LIMIT 1 FOR UPDATE", {kodeReseller})
+        .optionalText("deposit");
 }
 
 std::uint64_t ResellerTable::setDeposit(const std::string& kodeReseller, const std::string& deposit) {
@@ -81,9 +74,8 @@ std::optional<Row> ResellerTable::record(const std::string& kodeReseller) {
 }
 
 std::optional<std::string> ResellerTable::upline(const std::string& kodeReseller) {
-    Result r = db_.query("SELECT kode_upline FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("kode_upline");
+    return db_.query("SELECT kode_upline FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller})
+        .optionalText("kode_upline");
 }
 
 } // namespace qovrel

@@ -14,15 +14,12 @@ bool TerminalTable::isActive(const std::string& terminal) {
 }
 
 std::optional<std::string> TerminalTable::lowestOfModule(const std::string& modul) {
-    Result r = db_.query("SELECT terminal FROM terminal WHERE modul = ? ORDER BY terminal ASC LIMIT 1", {modul});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("terminal");
+    return db_.query("SELECT terminal FROM terminal WHERE modul = ? ORDER BY terminal ASC LIMIT 1", {modul})
+        .optionalText("terminal");
 }
 
 std::optional<std::string> TerminalTable::modul(const std::string& terminal) {
-    Result r = db_.query("SELECT modul FROM terminal WHERE terminal = ? LIMIT 1", {terminal});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("modul");
+    return db_.query("SELECT modul FROM terminal WHERE terminal = ? LIMIT 1", {terminal}).optionalText("modul");
 }
 
 std::uint64_t TerminalTable::setStatus(int terminal, const std::string& modul, int status) {

@@ -43,13 +43,13 @@ std::optional<std::string> TransaksiTable::terminalTersedikit(const std::string&
     if (terminals.empty()) return std::nullopt;
     std::string sql = "SELECT terminal, COUNT(*) AS jumlah FROM transaksi WHERE datetime_transaksi BETWEEN ? AND ? "
                       "AND kode_produk = ? AND status IN (1,2) AND terminal IN (?";
-    for (std::size_t i = 1; i < terminals.size(); ++i) sql += ",?";
+    for (std::size_t i = 1; i < terminals.size(); ++i)
+        sql += ",?";
     sql += ") GROUP BY terminal ORDER BY COUNT(*) ASC LIMIT 1";
     Database::Params params{dayStart, dayEnd, kodeProduk};
-    for (const std::string& t : terminals) params.emplace_back(t);
-    Result r = db_.query(sql, params);
-    if (r.empty()) return std::nullopt;
-    return r.front().text("terminal");
+    for (const std::string& t : terminals)
+        params.emplace_back(t);
+    return db_.query(sql, params).optionalText("terminal");
 }
 
 std::optional<TransaksiTable::Terakhir> TransaksiTable::terakhirBerhasil(const std::string& kodeReseller,
@@ -63,8 +63,12 @@ std::optional<TransaksiTable::Terakhir> TransaksiTable::terakhirBerhasil(const s
                          {now, now, tujuan, kodeProduk, kodeReseller});
     if (r.empty()) return std::nullopt;
     const Row& row = r.front();
-    return Terakhir{row.integer("selisih_jam"), row.integer("selisih_menit"), row.text("datetime_transaksi"),
-                    row.integer("status"),      row.text("sn"),               row.text("keterangan"),
+    return Terakhir{row.integer("selisih_jam"),
+                    row.integer("selisih_menit"),
+                    row.text("datetime_transaksi"),
+                    row.integer("status"),
+                    row.text("sn"),
+                    row.text("keterangan"),
                     row.integer("terminal")};
 }
 
@@ -79,16 +83,16 @@ std::optional<TransaksiTable::Status> TransaksiTable::statusTerakhir(const std::
                          {kodeReseller, kodeProduk, tujuan, now});
     if (r.empty()) return std::nullopt;
     const Row& row = r.front();
-    return Status{row.text("trxid"),      row.text("datetime_transaksi"), row.integer("terminal"),
+    return Status{row.text("trxid"),     row.text("datetime_transaksi"), row.integer("terminal"),
                   row.integer("status"), row.text("keterangan"),         row.text("sn")};
 }
 
 std::optional<std::string> TransaksiTable::menungguUntukTujuan(const std::string& tujuan, const std::string& now) {
-    Result r = db_.query("SELECT kode_produk FROM transaksi WHERE status = '2' AND tujuan = ? "
-                         "AND TIMESTAMPDIFF(HOUR, datetime_transaksi, ?) < 12 ORDER BY id DESC LIMIT 1",
-                         {tujuan, now});
-    if (r.empty()) return std::nullopt;
-    return r.front().text("kode_produk");
+    return db_
+        .query("SELECT kode_produk FROM transaksi WHERE status = '2' AND tujuan = ? "
+               "AND TIMESTAMPDIFF(HOUR, datetime_transaksi, ?) < 12 ORDER BY id DESC LIMIT 1",
+               {tujuan, now})
+        .optionalText("kode_produk");
 }
 
 namespace {
@@ -113,8 +117,8 @@ std::optional<std::string> TransaksiTable::sumTransferKeluar(const std::string& 
                            {kodeReseller, dayStart, dayEnd}));
 }
 
-std::optional<std::string> TransaksiTable::sumBayarTagihan(const std::string& kodeReseller,
-                                                           const std::string& dayStart, const std::string& dayEnd) {
+std::optional<std::string> TransaksiTable::sumBayarTagihan(const std::string& kodeReseller, const std::string& dayStart,
+                                                           const std::string& dayEnd) {
     return sumOf(db_.query("SELECT SUM(harga_beli) AS total FROM transaksi_ WHERE kode_transaksi = '1' "
                            "AND status = '1' AND keterangan LIKE ? AND datetime_transaksi BETWEEN ? AND ?",
                            {"Proses BayarTagihanPLN oleh " + escapeLike(kodeReseller) + " Rp.%", dayStart, dayEnd}));
