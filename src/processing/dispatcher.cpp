@@ -34,7 +34,7 @@ std::uint8_t toByte(const std::string& word) {
     return static_cast<std::uint8_t>(v);
 }
 
-std::int32_t toAmount(const std::string& word) { return toInt32(wholeAmount(word, "jumlah"), "jumlah"); }
+std::int32_t toAmount(const std::string& word) { return amount32(word, "jumlah"); }
 
 } // namespace
 

@@ -19,7 +19,7 @@ std::int32_t AmbilTrxTunggu(Context& ctx, const std::string& KdReseller) {
     try {
         const auto sum = TransaksiTable(ctx.db).sumMenungguCompanion(KdReseller);
         if (!sum) throw std::runtime_error("empty sum");
-        return toInt32(wholeAmount(*sum, "sum(harga_beli)"), "sum(harga_beli)");
+        return amount32(*sum, "sum(harga_beli)");
     } catch (const std::exception&) {
         return AmbilTrxTungguUtama(ctx, KdReseller);
     }
@@ -28,7 +28,7 @@ std::int32_t AmbilTrxTunggu(Context& ctx, const std::string& KdReseller) {
 std::int32_t AmbilTrxTungguUtama(Context& ctx, const std::string& kode) {
     try {
         const auto sum = TransaksiTable(ctx.db).sumMenunggu(kode);
-        return sum ? toInt32(wholeAmount(*sum, "sum(harga_beli)"), "sum(harga_beli)") : 0;
+        return sum ? amount32(*sum, "sum(harga_beli)") : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -55,7 +55,7 @@ std::string NilaiAntrian(Context& ctx, const std::string& kode) {
     for (const std::string& item : split(ProdukAntrian(ctx, kode), "|")) {
         if (item.empty()) continue; // an empty queue: nothing to look up
         if (const auto harga = produk.hargaJual(item))
-            total = add32(total, toInt32(wholeAmount(*harga, "harga_jual"), "harga_jual"), "nilai antrian");
+            total = add32(total, amount32(*harga, "harga_jual"), "nilai antrian");
     }
     return std::to_string(total);
 }
@@ -72,10 +72,10 @@ bool ExecuteLimitSaldo(Context& ctx, const std::string& KdProduk, const std::str
 
         const std::string priceText = CekHrg(ctx, KdReseller, KdProduk);
         if (!isWholeNumber(priceText)) throw std::invalid_argument("harga '" + priceText + "' is not a number");
-        std::int32_t price = toInt32(wholeAmount(priceText, "harga"), "harga");
+        std::int32_t price = amount32(priceText, "harga");
         if (HrgJualUnit > 0) price = add32(price, toInt32(HrgJualUnit, "nominal"), "harga + nominal");
 
-        std::int32_t waiting = toInt32(wholeAmount(NilaiAntrian(ctx, KdReseller), "antrian"), "antrian");
+        std::int32_t waiting = amount32(NilaiAntrian(ctx, KdReseller), "antrian");
         if (ctx.rt.potongDepositDiAwal == 0)
             waiting = add32(waiting, AmbilTrxTunggu(ctx, KdReseller), "antrian + transaksi menunggu");
 

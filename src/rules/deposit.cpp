@@ -21,13 +21,13 @@ void UpdateDeposit(Context& ctx, const std::string& Tambah, const std::string& K
 
 std::int32_t JurnalKredit(Context& ctx, const std::string& KdRs) {
     const auto saldo = JurnalPiutangTable(ctx.db).latestSaldo(KdRs);
-    return saldo ? toInt32(wholeAmount(*saldo, "saldo"), "saldo") : 0;
+    return saldo ? amount32(*saldo, "saldo") : 0;
 }
 
 std::int32_t SaldoDeposit(Context& ctx, const std::string& kode) {
     try {
         const auto deposit = ResellerTable(ctx.db).deposit(kode);
-        return deposit ? toInt32(wholeAmount(*deposit, "deposit"), "deposit") : 0;
+        return deposit ? amount32(*deposit, "deposit") : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -36,7 +36,7 @@ std::int32_t SaldoDeposit(Context& ctx, const std::string& kode) {
 std::int32_t DepositKredit(Context& ctx, const std::string& kode) {
     try {
         const auto kredit = ResellerLogTable(ctx.db).depositKredit(kode);
-        return kredit ? toInt32(wholeAmount(*kredit, "deposit_kredit"), "deposit_kredit") : 0;
+        return kredit ? amount32(*kredit, "deposit_kredit") : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -47,7 +47,7 @@ void Biaya(Context& ctx, const std::string& KdRs, const std::string& kOde) {
         const auto text = ConfigurationTable(ctx.db).biaya(kOde);
         // Most reply rows carry no fee at all (NULL).
         if (!text || trimView(*text).empty()) return;
-        const std::int32_t fee = toInt32(wholeAmount(*text, "biaya"), "biaya");
+        const std::int32_t fee = amount32(*text, "biaya");
         if (fee <= 0) return;
         // The fee leaves the deposit as locked, and its ledger row commits with it. A reseller
         // without a row is charged nothing and gets no ledger row.

@@ -216,7 +216,7 @@ void CatatTrxBelumDiketahui(Context& ctx, const std::string& statusText, const s
         const int terminal = TerminalSebelumnya(ctx, kdReseller, kdProduk, tujuan, oText);
         const std::int64_t hargaDasar = leadingNumber(HargaBeliTerminal(ctx, kdProduk, terminal));
         const std::int32_t price =
-            toInt32(wholeAmount(clsHarga(ctx).GetHargaProduk(kdReseller, kdProduk), "harga"), "harga");
+            amount32(clsHarga(ctx).GetHargaProduk(kdReseller, kdProduk), "harga");
         const char* keterangan = "STATUS Transaksi Belum diketahui, Cek di In/OutBox Pesan";
         auto record = [&](std::int64_t awal, std::int64_t akhir) {
             SimpanTransaksi(ctx, "1", kdProduk, tujuan, kdReseller, noHPRS, awal, akhir, price, hargaDasar, terminal,

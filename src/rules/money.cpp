@@ -97,6 +97,8 @@ std::int64_t leadingAmount(std::string_view text) {
     return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
 }
 
+std::int32_t amount32(std::string_view text, std::string_view what) { return toInt32(wholeAmount(text, what), what); }
+
 std::int32_t toInt32(std::int64_t value, std::string_view what) {
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         throw std::overflow_error(std::string(what) + " " + std::to_string(value) + " does not fit 32 bits");
@@ -126,7 +128,7 @@ namespace {
 // The stored deposit as a number; an empty (NULL) deposit counts as 0.
 std::int32_t lockedBalance(const std::string& stored) {
     if (trimView(stored).empty()) return 0;
-    return toInt32(wholeAmount(stored, "deposit"), "deposit");
+    return amount32(stored, "deposit");
 }
 
 // Opens a transaction unless the caller already runs one (then the caller's commit counts).

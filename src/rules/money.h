@@ -22,6 +22,9 @@ std::int64_t wholeAmount(std::string_view text, std::string_view what);
 // The leading numeric part of the text, rounded the same way; 0 when there is none.
 std::int64_t leadingAmount(std::string_view text);
 
+// wholeAmount narrowed to 32 bits: the usual reading of a stored or typed amount.
+std::int32_t amount32(std::string_view text, std::string_view what);
+
 // Narrowing and sums that throw std::overflow_error naming `what` instead of wrapping.
 std::int32_t toInt32(std::int64_t value, std::string_view what);
 std::int16_t toInt16(std::int64_t value, std::string_view what);

@@ -13,7 +13,6 @@ namespace qovrel {
 
 namespace {
 
-std::int32_t amount32(const std::string& text, const char* what) { return toInt32(wholeAmount(text, what), what); }
 std::int16_t amount16(const std::string& text, const char* what) { return toInt16(wholeAmount(text, what), what); }
 
 std::uint8_t levelByte(const std::string& text) {
