@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     Database db;
     scratch.open(db);
     scratch.clearTables(db);
-    test::runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
+    test::runSqlFile(db, test::sourceFile("schema/demo.sql"));
 
     const auto home = std::filesystem::temp_directory_path() / "qovrel-bench-purchase";
     std::filesystem::create_directories(home);
     {
-        std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/example/opcode.ini", std::ios::binary);
+        std::ifstream in(test::sourceFile("example/opcode.ini"), std::ios::binary);
         std::ofstream out(home / "opcode.ini", std::ios::binary | std::ios::trunc);
         out << in.rdbuf();
     }

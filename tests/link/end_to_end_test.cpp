@@ -50,7 +50,7 @@ protected:
 
 TEST_F(EndToEndTest, PeerBuysAndGetsAcknowledgementAndReply) {
     QProcess certs;
-    certs.start("bash", {QString(QOVREL_SOURCE_DIR) + "/scripts/make-certs", file("certs")});
+    certs.start("bash", {QString::fromStdString(sourceFile("scripts/make-certs")), file("certs")});
     ASSERT_TRUE(certs.waitForFinished(60000));
     ASSERT_EQ(certs.exitCode(), 0) << certs.readAllStandardError().toStdString();
     setPassword("Ymwhwd_Gwrz", "terminal-pw-1");

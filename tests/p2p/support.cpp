@@ -17,7 +17,7 @@ const Certs& certs() {
         Certs r;
         r.dir = dir.path();
         QProcess p;
-        p.start(QOVREL_SOURCE_DIR "/scripts/make-certs", {dir.path()});
+        p.start(QStringLiteral(QOVREL_SOURCE_DIR) + QLatin1Char('/') + QStringLiteral("scripts/make-certs"), {dir.path()});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             qFatal("make-certs failed: %s", p.readAllStandardError().constData());
         r.ca = dir.filePath("ca.pem");

@@ -31,7 +31,7 @@ std::string programName() {
 const std::vector<std::string>& schemaTables() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/schema/tarsim.sql");
+        std::ifstream in(sourceFile("schema/tarsim.sql"));
         std::string line;
         const std::string marker = "CREATE TABLE IF NOT EXISTS ";
         while (std::getline(in, line)) {
@@ -81,7 +81,7 @@ ScratchDatabase::ScratchDatabase() : server_(ServerEnv::fromEnvironment()) {
     admin.executeDirect("CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4");
     Database db;
     open(db);
-    runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/tarsim.sql");
+    runSqlFile(db, sourceFile("schema/tarsim.sql"));
     // Dropped when the program ends.
     std::atexit([] {
         try {
@@ -112,6 +112,8 @@ void ScratchDatabase::clearTables(Database& db) const {
     for (const Row& r : db.query(countQuery))
         if (r.integer("n") != 0) db.executeDirect("TRUNCATE TABLE `" + r.text("t") + "`");
 }
+
+std::string sourceFile(const std::string& relative) { return std::string(QOVREL_SOURCE_DIR) + '/' + relative; }
 
 void runSqlText(Database& db, const std::string& text) {
     // Statements end with ";" at the end of a line; "--" lines are comments.
@@ -169,8 +171,8 @@ void DbTest::writeProgramFile(const std::string& name, const std::string& conten
 }
 
 void DbTest::useDemoInstallation() {
-    runSqlFile(db, std::string(QOVREL_SOURCE_DIR) + "/schema/demo.sql");
-    std::ifstream in(std::string(QOVREL_SOURCE_DIR) + "/example/opcode.ini", std::ios::binary);
+    runSqlFile(db, sourceFile("schema/demo.sql"));
+    std::ifstream in(sourceFile("example/opcode.ini"), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     writeProgramFile("opcode.ini", text.str());

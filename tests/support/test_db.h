@@ -38,6 +38,9 @@ private:
     std::string name_;
 };
 
+// A file of the source tree, by its path relative to the repository ("schema/tarsim.sql").
+std::string sourceFile(const std::string& relative);
+
 // Runs a file of ";"-terminated statements (the schema, fixtures).
 void runSqlFile(Database& db, const std::string& path);
 // Runs text of ";"-terminated statements.
