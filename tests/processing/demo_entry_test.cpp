@@ -38,13 +38,6 @@ protected:
             out.push_back(r.text("terminal") + ":" + r.text("pesan"));
         return out;
     }
-    std::vector<std::string> inbox() {
-        std::vector<std::string> out;
-        for (const Row& r : db.query("SELECT * FROM inbox ORDER BY id"))
-            out.push_back(r.text("pengirim") + "|" + r.text("pesan") + "|" + r.text("status") + "|" +
-                          r.text("terminal") + "|" + r.text("kdrs") + "|" + r.text("trxid") + "|" + r.text("line_out"));
-        return out;
-    }
 
     NoPurchaseHandlers purchase;
     NoAccountServices services;
@@ -65,7 +58,7 @@ TEST_F(DemoEntryTest, RequestsLeaveTheInboxAndReplyRows) {
     msg("agenoff@p2p", "SALDO");
     msg("tamu@p2p", "SALDO 3333");
 
-    EXPECT_THAT(inbox(), ElementsAre("DA0001@tarsim@p2p|TRANSFER DA0002 k10000|1|1|DA0001|TambahDeposit|0",
+    EXPECT_THAT(inboxRows(), ElementsAre("DA0001@tarsim@p2p|TRANSFER DA0002 k10000|1|1|DA0001|TambahDeposit|0",
                                      "DA0001@tarsim@p2p|HALO apa kabar|1|1|DA0001|NC|0",
                                      "DA0001@tarsim@p2p|cekharga S 3333|1|1|DA0001|CekHarga|0"));
     EXPECT_THAT(replies("tarsim@p2p"),

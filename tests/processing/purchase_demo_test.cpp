@@ -37,13 +37,6 @@ protected:
                           r.text("terminal") + "|" + r.text("trx_id"));
         return out;
     }
-    std::vector<std::string> inbox() {
-        std::vector<std::string> out;
-        for (const Row& r : db.query("SELECT * FROM inbox ORDER BY id"))
-            out.push_back(r.text("pengirim") + "|" + r.text("pesan") + "|" + r.text("status") + "|" +
-                          r.text("terminal") + "|" + r.text("kdrs") + "|" + r.text("trxid") + "|" + r.text("line_out"));
-        return out;
-    }
     std::vector<std::string> replies() {
         std::vector<std::string> out;
         for (const Row& r : db.query("SELECT tujuan, pesan FROM job_quenue WHERE kode_produk = '-' ORDER BY id"))
@@ -69,7 +62,7 @@ TEST_F(PurchaseDemoTest, EveryFormEndsAsAJobForTheRoutedTerminal) {
                           "S10|081234567893|S10.081234567893@pusat|DA0001|demoagen@p2p|1|3|1004#1#0",
                           "N10|085612345678|N10.085612345678@pusat|DA0001|demoagen@p2p|1|3|1005#1#0",
                       }));
-    EXPECT_EQ(inbox(), (std::vector<std::string>{
+    EXPECT_EQ(inboxRows(), (std::vector<std::string>{
                            "DA0001@demoagen@p2p|S?25000.081234567890.3333.9|1|1|DA0001|9|3",
                            "DA0001@demoagen@p2p|ISI 081234567891 10 3333|1|1|DA0001||3",
                            "DA0001@demoagen@p2p|ISI 081234567892 10 3333 4|1|1|DA0001|4|3",

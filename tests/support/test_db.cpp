@@ -189,6 +189,14 @@ std::size_t DbTest::count(const std::string& table, const std::string& where) {
     return static_cast<std::size_t>(leadingNumber(scalar("SELECT COUNT(*) FROM `" + table + "` WHERE " + where)));
 }
 
+std::vector<std::string> DbTest::inboxRows() {
+    std::vector<std::string> out;
+    for (const Row& r : db.query("SELECT * FROM inbox ORDER BY id"))
+        out.push_back(r.text("pengirim") + "|" + r.text("pesan") + "|" + r.text("status") + "|" + r.text("terminal") +
+                      "|" + r.text("kdrs") + "|" + r.text("trxid") + "|" + r.text("line_out"));
+    return out;
+}
+
 std::vector<std::string> DbTest::logLines(const std::string& name) const {
     std::ifstream in(home / "log" / (name + ".log"));
     std::vector<std::string> lines;

@@ -64,6 +64,8 @@ protected:
     // First column of the first row of a query, "" when no row.
     std::string scalar(const std::string& query);
     std::size_t count(const std::string& table, const std::string& where = "1=1");
+    // Every inbox row, oldest first, as "pengirim|pesan|status|terminal|kdrs|trxid|line_out".
+    std::vector<std::string> inboxRows();
     // Lines of the log file `name` (e.g. "Terminal #5").
     std::vector<std::string> logLines(const std::string& name) const;
 
