@@ -66,6 +66,7 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
     txReplay_ = kDefaultReplay;
     db_.setLog([this](const std::string& line) { ctx_->log(line); });
 
+    monotonic_.start();
     tmCenterMode_.setInterval(500);
     timer3_.setInterval(2000);
     tmClose_.setInterval(3000);
@@ -208,10 +209,11 @@ void Bridge::MuatSetting(const std::string& label, const std::string& name, int 
         setting("Tarsim Setting", "Setting Lain", "TimeOfflineProduk", "23:30s/d01:15->[off]pln;cekpln;");
     savedGeometry_.left = static_cast<int>(leadingInteger(setting(name, "Setting", "MainLeft", "1000"))) / kTwipsPerPixel;
     savedGeometry_.top = static_cast<int>(leadingInteger(setting(name, "Setting", "MainTop", "1000"))) / kTwipsPerPixel;
-    savedGeometry_.width =
-        static_cast<int>(leadingInteger(setting(name, "Setting", "MainWidth", "5820"))) / kTwipsPerPixel;
+    // No stored size: the window chooses one that fits its console lines.
+    savedGeometry_.width = static_cast<int>(leadingInteger(setting(name, "Setting", "MainWidth", "0"))) / kTwipsPerPixel;
     savedGeometry_.height =
-        static_cast<int>(leadingInteger(setting(name, "Setting", "MainHeight", "5385"))) / kTwipsPerPixel;
+        static_cast<int>(leadingInteger(setting(name, "Setting", "MainHeight", "0"))) / kTwipsPerPixel;
+    savedGeometry_.maximized = setting(name, "Setting", "Mainmaximized", "No") == "Yes";
     rt_.hideByte = byteSetting(setting("ar_sql", "Main", "StartHide" + n, "0"), 0);
     rt_.setQueue = byteSetting(setting("ar_sql", "Rebat", "setQueue", "0"), 0);
     emit settingsChanged();

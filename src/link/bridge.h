@@ -8,6 +8,7 @@
 #include "foundation/utility.h"
 #include "link/command_line.h"
 #include "link/qt_env.h"
+#include "link/repeated_notice.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace p2p {
 class devP2P;
@@ -164,6 +166,8 @@ public:
     // For the masked password box of the settings panel only.
     QString linkPassword() const { return QString::fromStdString(password_); }
     QString serverHost() const { return QString::fromStdString(serverHost_); }
+    // The search server the link uses ("host:port"): the terminal's own setting, else Setting.ini.
+    QString searchServer() const;
     QString centerSender() const { return QString::fromStdString(rt_.centerSender); }
     QString replyTemplate() const { return QString::fromStdString(txReplay_); }
     QString descriptor() const { return descriptor_; }
@@ -219,6 +223,7 @@ private:
     void stdioDrainTick();
     void applyLinkSettings();
     QString searchHost() const;
+    std::pair<QString, int> searchAddress() const;
     void setSearchServer();
     std::string setting(const std::string& app, const std::string& section, const std::string& key,
                         const std::string& fallback) const;
@@ -274,6 +279,8 @@ private:
     bool closed_ = false;
     bool stdioEof_ = false;
     QElapsedTimer stdioQuiet_;
+    QElapsedTimer monotonic_;
+    RepeatedNotice searchNotice_;
 };
 
 } // namespace qovrel

@@ -28,7 +28,7 @@ QString Bridge::searchHost() const {
     return q(fallback.empty() ? std::string("localhost") : fallback);
 }
 
-void Bridge::setSearchServer() {
+std::pair<QString, int> Bridge::searchAddress() const {
     // "host:port" reaches a search server on another port than 8002.
     QString host = searchHost();
     int port = 8002;
@@ -41,6 +41,16 @@ void Bridge::setSearchServer() {
             host = host.left(colon);
         }
     }
+    return {host, port};
+}
+
+QString Bridge::searchServer() const {
+    const auto [host, port] = searchAddress();
+    return host + ":" + QString::number(port);
+}
+
+void Bridge::setSearchServer() {
+    const auto [host, port] = searchAddress();
     p2p_->SearchHost(host);
     p2p_->SearchPort(port);
 }
@@ -193,6 +203,7 @@ void Bridge::autoLoginTick() {
 
 void Bridge::onSearchDone(const QString&, const QString& peerXML, const QString&, int error) {
     if (error == 0) {
+        searchNotice_.reset();
         SendBox("SEARCH done", "remote IP set.");
         setDescriptor(peerXML);
         flashCount_ = 0;
@@ -201,7 +212,8 @@ void Bridge::onSearchDone(const QString&, const QString& peerXML, const QString&
         emit statusText("SEARCH done, remote IP set.");
     } else {
         const QString text = p2p::devP2P::ErrorText(error);
-        SendBox("SEARCH", text.toStdString());
+        // The automatic login searches again every few seconds while the peer is away.
+        if (searchNotice_.due(text.toStdString(), monotonic_.elapsed())) SendBox("SEARCH", text.toStdString());
         emit statusText("SEARCH " + text);
         tmAutoLogin_.start();
     }

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -236,18 +237,30 @@ void frmQovrel::build() {
 
 void frmQovrel::applySettings() {
     ID->setText(bridge_.userName());
-    lblServer->setText(bridge_.serverHost());
+    lblServer->setText(bridge_.searchServer());
     lblCenterSender->setText(bridge_.centerSender());
     txtPeerName->setText(bridge_.peerName());
     chAutoLogin->setChecked(bridge_.autoLogin());
     yConsole->setChecked(bridge_.consoleMode());
     const WindowGeometry g = bridge_.savedGeometry();
     // The stored place is taken once, when the settings are loaded; later saves leave the window where it is.
-    if (!geometryApplied_ && g.width > 0 && g.height > 0) {
+    if (!geometryApplied_) {
         geometryApplied_ = true;
+        const QSize size = g.width > 0 && g.height > 0 ? QSize(g.width, g.height) : defaultSize();
         move(g.left, g.top);
-        resize(std::max(g.width, minimumSizeHint().width()), std::max(g.height, minimumSizeHint().height()));
+        resize(std::max(size.width(), minimumSizeHint().width()), std::max(size.height(), minimumSizeHint().height()));
+        if (g.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     }
+}
+
+QSize frmQovrel::defaultSize() const {
+    // The console takes what the ping list and the margins leave; a record line is written in
+    // the console's font at 9 points.
+    QFont recordFont = TextBox->font();
+    recordFont.setPointSize(9);
+    const int line = QFontMetrics(recordFont).horizontalAdvance(QString(kRecordLineChars, 'x'));
+    const int around = List1->maximumWidth() + 80;
+    return {line + around, std::max(640, minimumSizeHint().height())};
 }
 
 void frmQovrel::applyButtons() {
@@ -314,7 +327,7 @@ void frmQovrel::showSettingsPanel() {
     cmbTerminal->addItems(bridge_.senderTerminals());
     const int at = cmbTerminal->findText(bridge_.centerSender());
     cmbTerminal->setCurrentIndex(at >= 0 ? at : 0);
-    lblServer->setText(bridge_.serverHost());
+    lblServer->setText(bridge_.searchServer());
     panel_->show();
 }
 
@@ -349,10 +362,12 @@ bool frmQovrel::eventFilter(QObject* watched, QEvent* event) {
 
 void frmQovrel::closeEvent(QCloseEvent* event) {
     WindowGeometry g;
-    g.left = geometry().left();
-    g.top = geometry().top();
-    g.width = geometry().width();
-    g.height = geometry().height();
+    // A maximized window keeps the size it comes back to.
+    const QRect place = isMaximized() ? normalGeometry() : geometry();
+    g.left = place.left();
+    g.top = place.top();
+    g.width = place.width();
+    g.height = place.height();
     g.minimized = isMinimized();
     g.maximized = isMaximized();
     bridge_.closeSequence(&g);

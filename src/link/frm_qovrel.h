@@ -34,6 +34,12 @@ public:
     QLineEdit* uidBox() const { return txtUID; }
     QLineEdit* pwdBox() const { return txtPWD; }
     QLineEdit* peerNameBox() const { return txtPeerName; }
+    QLabel* serverLabel() const { return lblServer; }
+
+    // A message record's line of this many characters reads on one line in a window of the
+    // default size.
+    static constexpr int kRecordLineChars = 140;
+    QSize defaultSize() const;
 
     void showSettingsPanel();
     // Appends a coloured console line (label red, then ": " and the text).

@@ -3,7 +3,8 @@
 //               [--wait SECONDS] [--drain SECONDS] [--send-file PATH] [--receive-dir DIR] ...
 // Logs in, links to TARGET (or accepts TARGET's link), sends each line of standard input as
 // one text, writes each received text as one line (CR, LF and backslash escaped as \r, \n,
-// \\), and after the end of input waits the drain time for more, then stops.
+// \\; with --line-breaks as real line breaks, for people), and after the end of input waits
+// the drain time for more, then stops.
 #include "peer.h"
 
 #include <QCommandLineParser>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
         {"listen", "Address of the direct-link listener (default: every address).", "ADDRESS"},
         {"port", "Port of the direct-link listener (0: any).", "PORT", "0"},
         {"unescape", "Read \\r, \\n and \\\\ in input lines as CR, LF and backslash."},
+        {"line-breaks", "Print CR LF, CR and LF in received texts as line breaks (for people; scripts "
+                        "want the default, one escaped line per text)."},
         {"verbose", "Report progress on standard error."},
     });
     cl.process(app);

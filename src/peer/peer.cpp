@@ -71,6 +71,7 @@ bool parseOptions(const QCommandLineParser& cl, Options& o, QString* error) {
     }
     o.unescape = cl.isSet("unescape");
     o.verbose = cl.isSet("verbose");
+    o.lineBreaks = cl.isSet("line-breaks");
     return true;
 }
 
@@ -98,6 +99,13 @@ QString unescapeText(const QString& text) {
         }
         out += text[i];
     }
+    return out;
+}
+
+QString lineBreakText(const QString& text) {
+    QString out = text;
+    out.replace("\r\n", "\n");
+    out.replace('\r', '\n');
     return out;
 }
 
@@ -136,8 +144,8 @@ Peer::Peer(Options o, QObject* parent) : QObject(parent), o_(std::move(o)) {
                  .arg(port));
         onLinked();
     });
-    connect(&p_, &devP2P::TextReceived, this, [](int, const QString& text) {
-        const QByteArray line = (escapeText(text) + '\n').toUtf8();
+    connect(&p_, &devP2P::TextReceived, this, [this](int, const QString& text) {
+        const QByteArray line = ((o_.lineBreaks ? lineBreakText(text) : escapeText(text)) + '\n').toUtf8();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
     });

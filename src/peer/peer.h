@@ -16,7 +16,7 @@ struct Options {
     int port = 8002;
     QString peer, user, password, sendFile;
     int waitMs = 30000, drainMs = 3000;
-    bool unescape = false, verbose = false;
+    bool unescape = false, verbose = false, lineBreaks = false;
     p2p::Settings settings;
     int listenPort = 0;
 };
@@ -25,6 +25,8 @@ bool parseOptions(const QCommandLineParser& cl, Options& o, QString* error);
 // CR, LF and backslash as \r, \n, \\ (one text = one output line).
 QString escapeText(const QString& text);
 QString unescapeText(const QString& text);
+// CR LF, CR and LF as one line break each, for a person reading the output.
+QString lineBreakText(const QString& text);
 
 class Peer : public QObject {
     Q_OBJECT

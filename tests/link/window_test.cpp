@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QSettings>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qovrel::test {
 namespace {
@@ -67,6 +72,48 @@ TEST_F(BridgeTest, WindowShowsTheConsoleAndSavesSettings) {
     w.close();
     EXPECT_TRUE(b.closed());
     EXPECT_EQ(util->ReadINI("log/Set.log", "Qovrel", "1"), "NC");
+}
+
+// The window a newcomer opens: wide enough for a record line, the search server it uses in
+// its header, and the size the operator gives it kept for the next start.
+TEST_F(BridgeTest, WindowFitsARecordLineShowsTheSearchServerAndKeepsItsSize) {
+    writeProgramFile("Setting.ini", [&] {
+        std::ifstream in(home / "Setting.ini");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) +
+               "[Software]\r\nSearchHost=127.0.0.1:18002\r\n";
+    }());
+    QtSettingsStore store;
+    const QString record =
+        "[MESSAGE]    Yth:DA0001, Demo Agen Pesan S10000.081234567890 di terima mohon di tunggu... Saldo anda "
+        "Rp.1.234.567 2026-01-02 03:04:05";
+    {
+        Bridge& b = makeBridge();
+        frmQovrel w(b);
+        b.load();
+        settle();
+        EXPECT_EQ(w.serverLabel()->text(), "127.0.0.1:18002");
+        QFont recordFont = w.console()->font();
+        recordFont.setPointSize(9);
+        EXPECT_LE(QFontMetrics(recordFont).horizontalAdvance(record), w.console()->viewport()->width())
+            << "window " << w.width() << "x" << w.height() << ", console " << w.console()->viewport()->width();
+        EXPECT_GE(w.pingList()->width(), 150);
+        w.resize(1333, 777);
+        settle();
+        w.close();
+    }
+    EXPECT_EQ(store.get("Terminal #5", "Setting", "MainWidth", ""), std::to_string(1333 * 15));
+    bridge->closeSequence(nullptr);
+    bridge.reset();
+    {
+        Bridge& b = makeBridge();
+        frmQovrel w(b);
+        b.load();
+        settle();
+        EXPECT_EQ(w.size(), QSize(1333, 777));
+        w.close();
+    }
+    for (const char* key : {"MainLeft", "MainTop", "MainWidth", "MainHeight", "Mainmaximized"})
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "qovrel", "Terminal #5").remove("Setting/" + QString(key));
 }
 
 TEST_F(BridgeTest, ConsoleDropsItsOldestTextBeyondTheLimit) {

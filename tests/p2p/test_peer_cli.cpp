@@ -79,6 +79,15 @@ TEST_F(PeerCliTest, UnescapeSendsControlCharactersThatArriveEscaped) {
     EXPECT_EQ(b.out, "a\\r\\nb\\\\c\n");
 }
 
+TEST_F(PeerCliTest, LineBreaksPrintsReceivedLineBreaksForPeople) {
+    QProcess* bob = launch(args("bob", "alice", {"--line-breaks"}), "");
+    QProcess* alice = launch(args("alice", "bob", {"--unescape"}), "Yth: a\\r\\nSaldo\\rb\\nc\\\\d\n");
+    const PeerRun a = finish(alice), b = finish(bob);
+    EXPECT_EQ(a.code, 0) << a.err.toStdString();
+    // CR LF, CR and LF each one line break; a backslash stays as it is.
+    EXPECT_EQ(b.out, "Yth: a\nSaldo\nb\nc\\d\n");
+}
+
 TEST_F(PeerCliTest, FailuresExitNonZeroWithAClearMessage) {
     const QStringList wrongPassword = args("carol", "bob");
     QFile pw(tmp_.filePath("carol.pw"));
