@@ -8,6 +8,7 @@ std::vector<std::size_t> commandPinWords(const std::string& code, std::size_t n)
     if (code == "CekHarga" || code == "TambahHPReseller" || code == "PemesananTiketDeposit" || code == "CekTransaksi")
         return {2};
     if (code == "SetStatusReseller") return {3};
+    if (code == "UpdateHargaKelompok") return n > 2 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
     if (code == "GantiHPReseller") return {n == 3 ? std::size_t(2) : std::size_t(3)};
     if (code == "KonfirmasiTiketDeposit") return n > 1 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
     if (code == "CekDetailTransaksi") {

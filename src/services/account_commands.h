@@ -12,6 +12,9 @@ public:
     explicit AccountCommands(Context& ctx) : ctx_(ctx) {}
 
     void CekSaldo(const std::string& number, const std::string& member, const std::string& kodeReseller) override;
+    // Group prices and the stock command.
+    void SetHarga(const std::string& member, const std::string& number, const std::string& text, int terminal) override;
+    void StokTerminal(const std::string& number, const std::string& text) override;
 
 private:
     Context& ctx_;

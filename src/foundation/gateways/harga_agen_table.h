@@ -2,6 +2,7 @@
 
 #include "foundation/db/database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,14 @@ public:
     };
     // The first row for the reseller in the group; nullopt when there is none.
     std::optional<Step> stepUp(const std::string& kodeKelompok, const std::string& kodeReseller);
+
+    // True when the reseller has a row in the group.
+    bool exists(const std::string& kodeKelompok, const std::string& kodeReseller);
+    // Sets the rebate of the reseller's rows in the group.
+    void setRebat(const std::string& kodeKelompok, const std::string& kodeReseller, std::int64_t rebat);
+    // A new row: `upline` grants `kodeReseller` the rebate (harga and harga_agen 0).
+    void insert(const std::string& kodeKelompok, const std::string& kodeReseller, const std::string& upline,
+                std::int64_t rebat);
 
 private:
     Database& db_;

@@ -2,8 +2,10 @@
 
 #include "foundation/db/database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qovrel {
 
@@ -18,6 +20,32 @@ public:
     };
     // The first row of the group and product; nullopt when there is none.
     std::optional<Harga> harga(const std::string& kodeKelompok, const std::string& kodeProduk);
+
+    // Ids of the group's rows, in row order.
+    std::vector<std::int64_t> ids(const std::string& kodeKelompok);
+    // The values of one row, locked until the open transaction ends; nullopt when it is gone.
+    std::optional<Harga> hargaForUpdate(std::int64_t id);
+    // Every price and rebate of one row, as numbers to write.
+    struct HargaBaru {
+        std::int64_t harga = 0, harga_master = 0, harga_dealer = 0, rebat = 0, rebat_master = 0, rebat_dealer = 0;
+    };
+    void setHarga(std::int64_t id, const HargaBaru& values);
+    // The dealer price and the dealer-to-master rebate of the group's rows of a product.
+    void setHargaDealer(const std::string& kodeKelompok, const std::string& kodeProduk, std::int64_t hargaDealer,
+                        std::int64_t rebatMaster);
+    // The agent price and the agent rebate of the group's rows of a product.
+    void setHargaAgen(const std::string& kodeKelompok, const std::string& kodeProduk, std::int64_t harga,
+                      std::int64_t rebat);
+
+    // One product of an operator as a reseller's group sells it through an active terminal: the
+    // group's values, the terminal's price (`parsing`.`harga_jual`) and the reseller's level, as
+    // the server gives them. A product served by several terminals comes once per terminal.
+    struct HargaOperator {
+        std::string kode_produk, harga_master, harga_dealer, harga, rebat_master, rebat_dealer, rebat,
+            harga_jual_terminal, level;
+    };
+    // Cheapest product (base price) first.
+    std::vector<HargaOperator> hargaOperator(const std::string& kodeReseller, const std::string& kodeOpr);
 
 private:
     Database& db_;

@@ -49,4 +49,23 @@ std::optional<std::string> ParsingTable::maxHargaJualAktif(const std::string& ko
     return r.front().text("harga_jual");
 }
 
+std::uint64_t ParsingTable::setActive(const std::string& kodeProduk, const std::string& terminal, int active) {
+    return db_.execute("UPDATE parsing SET active = ? WHERE kode_produk = ? AND terminal = ?",
+                       {std::to_string(active), kodeProduk, terminal});
+}
+
+std::uint64_t ParsingTable::setDecStok(const std::string& kodeProduk, const std::string& terminal, std::int64_t stok) {
+    return db_.execute("UPDATE parsing SET dec_stok = ? WHERE kode_produk = ? AND terminal = ?",
+                       {stok, kodeProduk, terminal});
+}
+
+std::vector<std::pair<std::string, std::string>> ParsingTable::stokTerminal(const std::string& terminal) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Row& r :
+         db_.query("SELECT kode_produk, dec_stok FROM parsing WHERE terminal = ? ORDER BY kode_produk ASC, id",
+                   {terminal}))
+        out.emplace_back(r.text("kode_produk"), r.text("dec_stok"));
+    return out;
+}
+
 } // namespace qovrel

@@ -2,8 +2,10 @@
 
 #include "foundation/db/database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qovrel {
@@ -31,6 +33,13 @@ public:
 
     // The highest `harga_jual` of the product's active rows; nullopt when it has none.
     std::optional<std::string> maxHargaJualAktif(const std::string& kodeProduk);
+
+    // Switches the product on (1) or off (0) at the terminal; the number of rows changed.
+    std::uint64_t setActive(const std::string& kodeProduk, const std::string& terminal, int active);
+    // Sets the product's stock counter at the terminal; the number of rows changed.
+    std::uint64_t setDecStok(const std::string& kodeProduk, const std::string& terminal, std::int64_t stok);
+    // (`kode_produk`, `dec_stok`) of every row of the terminal, by product code.
+    std::vector<std::pair<std::string, std::string>> stokTerminal(const std::string& terminal);
 
 private:
     Database& db_;

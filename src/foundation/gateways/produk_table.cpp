@@ -26,4 +26,13 @@ std::optional<std::string> ProdukTable::hargaJual(const std::string& kodeProduk)
         .optionalText("harga_jual");
 }
 
+std::vector<std::pair<std::string, std::string>> ProdukTable::hargaDasarOperator(const std::string& kodeOpr) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Row& r : db_.query("SELECT kode_produk, harga_jual FROM produk WHERE kode_opr = ? "
+                                  "ORDER BY harga_jual ASC, kode_produk",
+                                  {kodeOpr}))
+        out.emplace_back(r.text("kode_produk"), r.text("harga_jual"));
+    return out;
+}
+
 } // namespace qovrel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qovrel {
 
@@ -24,6 +26,9 @@ public:
 
     // `harga_jual` (the base price) as the server gives it (empty for NULL); nullopt when no row.
     std::optional<std::string> hargaJual(const std::string& kodeProduk);
+
+    // (`kode_produk`, `harga_jual`) of every product of the operator, cheapest first.
+    std::vector<std::pair<std::string, std::string>> hargaDasarOperator(const std::string& kodeOpr);
 
 private:
     Database& db_;
