@@ -3,7 +3,6 @@
 #include "foundation/config_values.h"
 #include "foundation/db/value.h"
 #include "foundation/gateways/job_quenue_table.h"
-#include "foundation/gateways/produk_table.h"
 #include "foundation/gateways/transaksi_table.h"
 #include "foundation/text.h"
 #include "rules/deposit.h"
@@ -50,14 +49,9 @@ std::string ProdukAntrian(Context& ctx, const std::string& kode) {
 }
 
 std::string NilaiAntrian(Context& ctx, const std::string& kode) {
-    ProdukTable produk(ctx.db);
-    std::int32_t total = 0;
-    for (const std::string& item : split(ProdukAntrian(ctx, kode), "|")) {
-        if (item.empty()) continue; // an empty queue: nothing to look up
-        if (const auto harga = produk.hargaJual(item))
-            total = add32(total, amount32(*harga, "harga_jual"), "nilai antrian");
-    }
-    return std::to_string(total);
+    // An open-denomination job costs its nominal on top of the product's price; a query per job
+    // made every purchase slower the longer the reseller's queue grew.
+    return std::to_string(toInt32(JobQuenueTable(ctx.db).nilaiAntrian(kode), "nilai antrian"));
 }
 
 bool ExecuteLimitSaldo(Context& ctx, const std::string& KdProduk, const std::string& KdReseller,

@@ -19,8 +19,8 @@ std::int32_t AmbilTrxTungguUtama(Context& ctx, const std::string& kode);
 // Product codes of the reseller's queued jobs joined with "|"; "NC" on failure.
 std::string ProdukAntrian(Context& ctx, const std::string& kode);
 
-// The queued jobs valued at the products' base prices, as decimal digits.
-// Throws on database failure and on a total outside 32 bits.
+// What the queued jobs will cost, as decimal digits: each at its product's base price plus its
+// nominal (open denomination). Throws on database failure and on a total outside 32 bits.
 std::string NilaiAntrian(Context& ctx, const std::string& kode);
 
 // True when the reseller cannot pay product `KdProduk` (plus `HrgJualUnit` for an open-amount

@@ -128,6 +128,37 @@ TEST_F(CreditLimitTest, QueuedJobsCountAtTheBasePrice) {
     EXPECT_FALSE(limit("P5"));
 }
 
+// A waiting open-denomination job will cost its nominal (the third field of its trx_id) on top of
+// the product's price; counted at the price alone, five large top-ups passed a small deposit.
+TEST_F(CreditLimitTest, QueuedOpenDenominationJobsCountTheirNominal) {
+    struct Case {
+        const char* produk;
+        const char* trxId;
+        int value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"S?", "41#1#400000", 400000, "open product: price 0 + nominal"},
+        {"P5", "42#1#0", 700, "fixed product: its price"},
+        {"P5", "", 700, "a job of another program without trx_id: its price"},
+        {"GONE", "43#2#25000", 25000, "a product no longer listed: the nominal"},
+        {"P1", "44#x", 200, "a trx_id of another form adds nothing to the price"},
+    };
+    int total = 0;
+    for (const Case& c : cases) {
+        sql(std::string("INSERT INTO job_quenue (kode_produk, tujuan, pesan, kode_reseller, hp_reseller, terminal, "
+                        "trx_id) VALUES ('") +
+            c.produk + "', '0811', 'x', 'R', '0811', 1, '" + c.trxId + "');");
+        total += c.value;
+        EXPECT_EQ(NilaiAntrian(*ctx, "R"), std::to_string(total)) << c.why;
+    }
+    // A deposit that covers the waiting prices but not the waiting nominals refuses the next purchase.
+    setDeposit("R", 500 + 700 + 700 + 200);
+    EXPECT_TRUE(limit("P5"));
+    setDeposit("R", 500 + total + 1);
+    EXPECT_FALSE(limit("P5"));
+}
+
 TEST_F(CreditLimitTest, NoPriceRefusesWithTheErrorReplyAndALogLine) {
     // An unknown reseller: nothing reached yet.
     EXPECT_TRUE(limit("P5", 0, "NOBODY"));

@@ -29,6 +29,18 @@ std::vector<std::string> JobQuenueTable::kodeProdukOfReseller(const std::string&
     return codes;
 }
 
+std::int64_t JobQuenueTable::nilaiAntrian(const std::string& kodeReseller) {
+    // kode_produk is produk's key, so the join finds at most one price per job.
+    return db_
+        .query("SELECT CAST(COALESCE(SUM(COALESCE(p.harga_jual, 0) + "
+               "CASE WHEN j.trx_id REGEXP '^[^#]*#[^#]*#[0-9]{1,9}$' "
+               "THEN CAST(SUBSTRING_INDEX(j.trx_id, '#', -1) AS SIGNED) ELSE 0 END), 0) AS SIGNED) AS nilai "
+               "FROM job_quenue j LEFT JOIN produk p ON p.kode_produk = j.kode_produk WHERE j.kode_reseller = ?",
+               {kodeReseller})
+        .front()
+        .integer("nilai");
+}
+
 std::uint64_t JobQuenueTable::remove(std::int64_t id) {
     return db_.execute("DELETE FROM job_quenue WHERE id = ?", {static_cast<long long>(id)});
 }

@@ -25,6 +25,10 @@ public:
                        int lineGate, int terminal, const std::string& trxId);
     // Product codes of the reseller's queued jobs, oldest first.
     std::vector<std::string> kodeProdukOfReseller(const std::string& kodeReseller);
+    // What the reseller's queued jobs will cost, in one statement however long the queue is: each
+    // job at its product's `harga_jual` plus its nominal (the third "#" field of `trx_id`, 0 for a
+    // fixed product). A job whose product is gone counts its nominal only.
+    std::int64_t nilaiAntrian(const std::string& kodeReseller);
     // Removes a job; the number of rows removed.
     std::uint64_t remove(std::int64_t id);
 
