@@ -135,6 +135,18 @@ CREATE TABLE IF NOT EXISTS terminal (
     KEY ix_terminal_modul (modul)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Which running process holds a terminal number: one copy per terminal. A holder renews
+-- `expires` (server time) while it runs and deletes its row when it closes.
+CREATE TABLE IF NOT EXISTS terminal_lease (
+    terminal        INT NOT NULL,
+    host            VARCHAR(255) NOT NULL DEFAULT '',
+    pid             BIGINT NOT NULL DEFAULT 0,
+    token           VARCHAR(64) NOT NULL DEFAULT '',
+    since           DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    expires         DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    PRIMARY KEY (terminal)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Ledger of transactions and deposit movements.
 -- status 1 SUKSES, 2 MENUNGGU, other GAGAL. kode_produk '-' marks a pure deposit movement.
 CREATE TABLE IF NOT EXISTS transaksi (

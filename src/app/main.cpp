@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     }
 
     bridge.load();
+    if (!bridge.refusal().empty()) {
+        std::fprintf(stderr, "qovrel: %s\n", bridge.refusal().c_str());
+        return 3;
+    }
     const int rc = app->exec();
     window.reset();
     return rc;

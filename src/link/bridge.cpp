@@ -10,12 +10,16 @@
 #include "p2p/devp2p.h"
 #include "processing/cls_proses.h"
 #include "rules/records.h"
+#include "rules/terminal_lease.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSslCertificate>
+#include <QSysInfo>
 
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace qovrel {
 
@@ -74,6 +78,7 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
     tmAutoLogin_.setInterval(5000);
     timer1_.setInterval(300);
     stdioDrain_.setInterval(100);
+    tmLease_.setInterval(TerminalLease::kRenewSeconds * 1000);
     connect(&tmCenterMode_, &QTimer::timeout, this, &Bridge::centreModeTick);
     connect(&timer3_, &QTimer::timeout, this, [this] { emit lampChanged(1); });
     connect(&tmClose_, &QTimer::timeout, this, &Bridge::terminalWatch);
@@ -81,6 +86,7 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
     connect(&tmAutoLogin_, &QTimer::timeout, this, &Bridge::autoLoginTick);
     connect(&timer1_, &QTimer::timeout, this, &Bridge::flashTick);
     connect(&stdioDrain_, &QTimer::timeout, this, &Bridge::stdioDrainTick);
+    connect(&tmLease_, &QTimer::timeout, this, &Bridge::leaseTick);
 
     using p2p::devP2P;
     connect(p2p_.get(), &devP2P::TextReceived, this, [this](int, const QString& t) { onTextReceived(t); });
@@ -146,6 +152,12 @@ void Bridge::load() {
         SendBox("Error", kConnectFailedText);
         ctx_->log(std::string(kConnectFailedText) + " " + error);
     }
+    if (commandLine_.hasParts && rt_.NomorTerminal != 0) {
+        lease_ = std::make_unique<TerminalLease>(*ctx_, rt_.NomorTerminal, QSysInfo::machineHostName().toStdString(),
+                                                 static_cast<std::int64_t>(::getpid()));
+        if (connected_ && !holdTerminal()) return;
+        tmLease_.start();
+    }
     BukaMonitor();
 
     if (commandLine_.hasParts) MuatSetting(commandLine_.label, commandLine_.terminalName, commandLine_.terminalIndex);
@@ -171,6 +183,46 @@ void Bridge::load() {
         startCentreMode();
         stdio_->start();
     }
+}
+
+bool Bridge::holdTerminal() {
+    try {
+        const auto holder = lease_->take();
+        if (!holder) return true;
+        refusal_ = rt_.TerminalName + " is already running (" + TerminalLease::describe(*holder) +
+                   "); this copy does not start";
+        SendBox("Error", refusal_);
+        ctx_->log(refusal_);
+        closed_ = true; // nothing of the running copy's state is touched on the way out
+        return false;
+    } catch (const std::exception& e) {
+        // Not knowing who holds the terminal does not stop it; the lease is tried again on every renewal.
+        ctx_->log(std::string("terminal_lease @") + e.what());
+        return true;
+    }
+}
+
+void Bridge::leaseTick() {
+    if (closed_ || !lease_) return;
+    std::optional<TerminalLease::Holder> holder;
+    try {
+        holder = lease_->take();
+        lastLeaseError_.clear();
+    } catch (const std::exception& e) {
+        if (lastLeaseError_ != e.what()) ctx_->log(std::string("terminal_lease @") + e.what());
+        lastLeaseError_ = e.what();
+        return;
+    }
+    if (!holder) return;
+    // Another copy took the terminal while this one could not renew (frozen, or cut off from the
+    // database): two copies would deliver the same jobs, so this one stops.
+    const std::string text =
+        rt_.TerminalName + " is now held by " + TerminalLease::describe(*holder) + "; this copy stops";
+    SendBox("Error", text);
+    ctx_->log(text);
+    leaseLost_ = true;
+    p2p_->Stop();
+    emit closeRequested();
 }
 
 void Bridge::MuatSetting(const std::string& label, const std::string& name, int index) {
@@ -289,7 +341,8 @@ void Bridge::setPeerName(const QString& name) { peerName_ = name.toStdString(); 
 void Bridge::closeSequence(const WindowGeometry* geometry) {
     if (closed_) return;
     closed_ = true;
-    for (QTimer* t : {&tmCenterMode_, &timer3_, &tmClose_, &tmStartLogin_, &tmAutoLogin_, &timer1_, &stdioDrain_})
+    for (QTimer* t :
+         {&tmCenterMode_, &timer3_, &tmClose_, &tmStartLogin_, &tmAutoLogin_, &timer1_, &stdioDrain_, &tmLease_})
         t->stop();
     if (geometry && !geometry->minimized) {
         try {
@@ -302,11 +355,12 @@ void Bridge::closeSequence(const WindowGeometry* geometry) {
         } catch (const std::exception&) {
         }
     }
-    try {
-        OnOffTerminal(*ctx_, "Qovrel", rt_.NomorTerminal, false);
-    } catch (const std::exception& e) {
-        ctx_->log(std::string("OnOffTerminal @") + e.what());
-    }
+    // The terminal's row belongs to the copy that holds it now.
+    if (!leaseLost_) try {
+            OnOffTerminal(*ctx_, "Qovrel", rt_.NomorTerminal, false);
+        } catch (const std::exception& e) {
+            ctx_->log(std::string("OnOffTerminal @") + e.what());
+        }
     try {
         KirimData("NODE@=" + std::to_string(rt_.TerminalIndex) + "@=False");
     } catch (const std::exception&) {
@@ -321,6 +375,7 @@ void Bridge::closeSequence(const WindowGeometry* geometry) {
     p2p_->disconnect(this);
     p2p_->Close();
     p2p_->Stop();
+    if (lease_) lease_->release();
     TTP(db_);
 }
 

@@ -33,6 +33,7 @@ class ClsProses;
 class PurchaseHandlers;
 class AccountServices;
 class StdioLink;
+class TerminalLease;
 
 // The console of the bridge: a line is shown unless console output is suppressed (the
 // terminal's hide byte is 1); the window or the headless printer shows what the bridge emits.
@@ -97,6 +98,8 @@ public:
     // The close sequence; runs once (later calls do nothing). `geometry` is null without a window.
     void closeSequence(const WindowGeometry* geometry);
     bool closed() const { return closed_; }
+    // Why this copy did not start (another process holds the terminal); empty when it started.
+    const std::string& refusal() const { return refusal_; }
 
     Context& ctx() { return *ctx_; }
     Runtime& rt() { return rt_; }
@@ -221,6 +224,8 @@ private:
     void autoLoginTick();
     void stdioEnded();
     void stdioDrainTick();
+    bool holdTerminal();
+    void leaseTick();
     void applyLinkSettings();
     QString searchHost() const;
     std::pair<QString, int> searchAddress() const;
@@ -247,8 +252,9 @@ private:
     std::unique_ptr<ClsProses> proses_;
     std::unique_ptr<p2p::devP2P> p2p_;
     std::unique_ptr<StdioLink> stdio_;
+    std::unique_ptr<TerminalLease> lease_;
 
-    QTimer tmCenterMode_, timer3_, tmClose_, tmStartLogin_, tmAutoLogin_, timer1_, stdioDrain_;
+    QTimer tmCenterMode_, timer3_, tmClose_, tmStartLogin_, tmAutoLogin_, timer1_, stdioDrain_, tmLease_;
 
     // Window state.
     std::string peerName_ = "Tarsim";   // txtPeerName
@@ -274,7 +280,9 @@ private:
     std::deque<std::string> pending_;
     bool reading_ = false;
 
-    std::string lastTickError_, lastWatchError_;
+    std::string lastTickError_, lastWatchError_, lastLeaseError_;
+    std::string refusal_;
+    bool leaseLost_ = false;
     bool connected_ = false;
     bool closed_ = false;
     bool stdioEof_ = false;

@@ -112,6 +112,30 @@ TEST_F(StdioTest, MissingTerminalRowClosesTheProgram) {
     EXPECT_LT(r.seconds, 10.0);
 }
 
+TEST_F(StdioTest, SecondCopyOfTheTerminalIsRefused) {
+    sql("INSERT INTO terminal_lease (terminal, host, pid, token, since, expires) "
+        "VALUES (5, 'kasir-2', 1234, 'first-copy', '2026-01-02 03:04:05', NOW() + INTERVAL 1 HOUR);");
+    QovrelOptions o;
+    o.home = home;
+    o.config = config.path;
+    o.password = ScratchDatabase::instance().server().password;
+    o.input = {"apa kabar"};
+    const QovrelRun r = runQovrel(o);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 3) << r.console;
+    EXPECT_NE(r.console.find("Terminal #5 is already running (host kasir-2, process 1234, since 2026-01-02 03:04:05)"),
+              std::string::npos)
+        << r.console;
+    // The running copy's rows are left as they were.
+    EXPECT_EQ(count("terminal", "terminal = 5 AND status = 1"), 1u);
+    EXPECT_EQ(count("terminal_lease", "token = 'first-copy'"), 1u);
+
+    // Once the first copy has let go, the terminal starts, and gives the lease back when it closes.
+    sql("DELETE FROM terminal_lease;");
+    run({"apa kabar"});
+    EXPECT_EQ(count("terminal_lease"), 0u);
+}
+
 TEST_F(StdioTest, CloseSequenceAndNoSecretsInOutput) {
     QUdpSocket monitor;
     ASSERT_TRUE(monitor.bind(QtMonitor::localAddress(), 0));
