@@ -17,6 +17,7 @@
 #include <QSslCertificate>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <unistd.h>
@@ -31,6 +32,9 @@ constexpr const char* kTarsim2018 = "Tarsim 2018";
 constexpr const char* kQovrelSetting = "Qovrel Setting";
 constexpr const char* kDefaultReplay =
     "Yth:<kodereseller>, <namareseller> Pesan <pesan> di terima mohon di tunggu... Saldo anda Rp.<deposit> <datetime>";
+
+// Beyond this a tick would hold the single thread (and the reader) for too long.
+constexpr std::int64_t kMostJobsPerTick = 50;
 
 // Twips of the stored window position at 96 dots per inch.
 constexpr int kTwipsPerPixel = 15;
@@ -246,6 +250,10 @@ void Bridge::MuatSetting(const std::string& label, const std::string& name, int 
     peerName_ = setting(kTarsim2018, kQovrelSetting, "Qovrel Center PeerName #" + n, "Tarsim");
     autoLogin_ = boolSetting(setting(kTarsim2018, kQovrelSetting, "Qovrel AUTOLOGIN #" + n, "1"), true);
     rt_.yConsole = byteSetting(setting(kTarsim2018, kQovrelSetting, "yConsole #" + n, "0"), 0);
+    // One job per tick is the pace the peer has always seen; a busy terminal may be allowed more.
+    jobsPerTick_ = static_cast<int>(
+        std::clamp<std::int64_t>(leadingInteger(setting(kTarsim2018, kQovrelSetting, "Qovrel Jobs Per Tick #" + n, "1")),
+                                 1, kMostJobsPerTick));
     rt_.autoAlih = setting("ar_sql", "Settings", "AutoAlih", "0");
     rt_.namaUpline = byteSetting(setting("ar_sql", "FiturPromo", "NamaUpline", "0"), 0);
     rt_.hpAdmin = setting("ar_sql", "HP Admin", "Value", util_->ReadINI("Setting.ini", "Software", "HPAdmin"));

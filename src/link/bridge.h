@@ -126,7 +126,8 @@ public:
 
     // ---- outbound delivery
     void centreModeTick();
-    void KirimJob(const std::string& destination, const std::string& text, std::int64_t id);
+    // True when the job left the queue (delivered, or recorded and removed); false when it waits.
+    bool KirimJob(const std::string& destination, const std::string& text, std::int64_t id);
     std::string CariDischarge(const std::string& number);
     std::string AmbilNamaUpline(const std::string& code);
     void SimpanYmQueue(const std::string& number, const std::string& text, const std::string& trxId, int terminal);
@@ -268,6 +269,7 @@ private:
     ButtonStates buttons_;
     WindowGeometry savedGeometry_;
     int readerReady_ = 1;
+    int jobsPerTick_ = 1;               // most jobs delivered per centre-mode tick
     bool linkUp_ = false;
     bool loggedIn_ = false;             // LoginYM border style 1
     int visibilityApplied_ = 0;

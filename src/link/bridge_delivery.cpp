@@ -26,14 +26,14 @@ void Bridge::centreModeTick() {
     emit lampChanged(2);
     try {
         if (rt_.yConsole == 1) BacaYmQueue();
-        if (auto job = JobQuenueTable(db_).oldestFor(rt_.NomorTerminal)) {
-            const std::string discharge = CariDischarge(job->tujuan);
-            const std::string upline = AmbilNamaUpline(job->kodeReseller);
-            std::string text = rt_.loginPrioritas == 0
-                                   ? job->pesan + discharge + rt_.informasiUmum + upline
-                                   : discharge + rt_.informasiUmum + " " + job->pesan + upline;
+        // In id order; a job the link does not take stops the tick, so none overtakes it.
+        for (const auto& job : JobQuenueTable(db_).oldestFor(rt_.NomorTerminal, jobsPerTick_)) {
+            const std::string discharge = CariDischarge(job.tujuan);
+            const std::string upline = AmbilNamaUpline(job.kodeReseller);
+            std::string text = rt_.loginPrioritas == 0 ? job.pesan + discharge + rt_.informasiUmum + upline
+                                                       : discharge + rt_.informasiUmum + " " + job.pesan + upline;
             text = replaceAll(text, "  ", " ");
-            KirimJob(job->tujuan, text, job->id);
+            if (!KirimJob(job.tujuan, text, job.id)) break;
         }
         lastTickError_.clear();
     } catch (const std::exception& e) {
@@ -44,18 +44,19 @@ void Bridge::centreModeTick() {
     readerReady_ = 1;
 }
 
-void Bridge::KirimJob(const std::string& destination, const std::string& text, std::int64_t id) {
+bool Bridge::KirimJob(const std::string& destination, const std::string& text, std::int64_t id) {
     const std::string code = KodeResellerDariHP(*ctx_, destination);
     if (text.empty()) {
         // Nothing to send; left in place it would hold every later job of this terminal.
         SimpanOutbox(*ctx_, destination, "", 1, rt_.NomorTerminal, "-", "-");
         HapusJob(*ctx_, id);
         ctx_->log("Job " + std::to_string(id) + " to " + destination + " has no text: recorded and removed");
-        return;
+        return true;
     }
     auto failed = [&] {
         SendBox(destination, "Send MSG Gagal... " + destination + " " + code + "Pesan GAGAL Terkirim ke " + code +
                                  " " + ctx_->now());
+        return false;
     };
     if (linkUp_ && rt_.yConsole != 1) {
         const int error = sendOverLink(text);
@@ -65,7 +66,7 @@ void Bridge::KirimJob(const std::string& destination, const std::string& text, s
             HapusJob(*ctx_, id);
             ctx_->log("Job " + std::to_string(id) + " to " + destination +
                       " is too long for the link: recorded unsent and removed");
-            return;
+            return true;
         }
         // Any other refusal (the link is going down) leaves the job for the next tick.
         if (error != 0) return failed();
@@ -80,6 +81,7 @@ void Bridge::KirimJob(const std::string& destination, const std::string& text, s
     ForwardRecord(service, destination, code, text, now, 1);
     SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 1, rt_.NomorTerminal, "-", "-");
     HapusJob(*ctx_, id);
+    return true;
 }
 
 std::string Bridge::CariDischarge(const std::string& number) {

@@ -104,6 +104,45 @@ TEST_F(LinkHandlersTest, DeliveryWaitsWhileTheLinkIsDown) {
     EXPECT_EQ(b.readerReady(), 1);
 }
 
+// The most jobs one tick delivers is a per-terminal setting; they go in id order, and a job the
+// link does not take ends the tick so that none overtakes it.
+TEST_F(LinkHandlersTest, JobsPerTickFollowTheSetting) {
+    struct Case {
+        const char* setting; // empty: not set
+        std::size_t perTick;
+    };
+    const Case cases[] = {{"", 1}, {"3", 3}, {"0", 1}, {"5000", 5}};
+    for (const Case& c : cases) {
+        QtSettingsStore store;
+        store.save("Tarsim 2018", "Qovrel Setting", "yConsole #5", "1");
+        if (*c.setting) store.save("Tarsim 2018", "Qovrel Setting", "Qovrel Jobs Per Tick #5", c.setting);
+        sql("DELETE FROM job_quenue;\nDELETE FROM ym_queue;\nDELETE FROM outbox;");
+        sql("INSERT INTO job_quenue (id, tujuan, pesan, terminal) VALUES (9, 'a@p2p', 'j9', 5), (3, 'a@p2p', 'j3', 5),"
+            "(5, 'a@p2p', 'j5', 5), (4, 'a@p2p', 'j4', 5), (8, 'a@p2p', 'j8', 5);");
+        Bridge& b = started();
+        b.centreModeTick();
+        const std::string firstTick = scalar("SELECT GROUP_CONCAT(pesan ORDER BY id) FROM ym_queue");
+        const std::string expected[] = {"j3", "j3,j4", "j3,j4,j5", "j3,j4,j5,j8", "j3,j4,j5,j8,j9"};
+        EXPECT_EQ(firstTick, expected[c.perTick - 1]) << c.setting;
+        EXPECT_EQ(count("job_quenue"), 5 - c.perTick) << c.setting;
+        TearDown();
+        store.save("Tarsim 2018", "Qovrel Setting", "yConsole #5", "0");
+        store.save("Tarsim 2018", "Qovrel Setting", "Qovrel Jobs Per Tick #5", "1");
+    }
+
+    // Link mode with the link down: the first job fails and the tick ends there.
+    QtSettingsStore().save("Tarsim 2018", "Qovrel Setting", "Qovrel Jobs Per Tick #5", "3");
+    consoleLines.clear();
+    sql("INSERT INTO job_quenue (tujuan, pesan, terminal) VALUES ('a@p2p', 'x', 5), ('a@p2p', 'y', 5);");
+    Bridge& b = started();
+    b.centreModeTick();
+    EXPECT_EQ(std::count_if(consoleLines.begin(), consoleLines.end(),
+                            [](const std::string& l) { return l.find("Send MSG Gagal") != std::string::npos; }),
+              1);
+    EXPECT_EQ(count("job_quenue"), 2u);
+    QtSettingsStore().save("Tarsim 2018", "Qovrel Setting", "Qovrel Jobs Per Tick #5", "1");
+}
+
 TEST_F(LinkHandlersTest, ConsoleModeLoginStartsTheCompanion) {
     QtSettingsStore().save("Tarsim 2018", "Qovrel Setting", "yConsole #5", "1");
     sql("UPDATE terminal SET status = 0 WHERE terminal = 5;");

@@ -51,13 +51,13 @@ bool JobQuenueTable::hasProductJob(const std::string& kodeProduk, const std::str
                 .empty();
 }
 
-std::optional<JobQuenueTable::Waiting> JobQuenueTable::oldestFor(int terminal) {
-    Result r = db_.query("SELECT id, tujuan, kode_reseller, pesan FROM job_quenue WHERE terminal = ? "
-                         "ORDER BY id ASC LIMIT 1",
-                         {terminal});
-    if (r.empty()) return std::nullopt;
-    const Row& row = r.front();
-    return Waiting{row.integer("id"), row.text("tujuan"), row.text("kode_reseller"), row.text("pesan")};
+std::vector<JobQuenueTable::Waiting> JobQuenueTable::oldestFor(int terminal, int limit) {
+    std::vector<Waiting> jobs;
+    for (const Row& row : db_.query("SELECT id, tujuan, kode_reseller, pesan FROM job_quenue WHERE terminal = ? "
+                                    "ORDER BY id ASC LIMIT ?",
+                                    {terminal, limit}))
+        jobs.push_back(Waiting{row.integer("id"), row.text("tujuan"), row.text("kode_reseller"), row.text("pesan")});
+    return jobs;
 }
 
 } // namespace qovrel

@@ -35,12 +35,12 @@ public:
     // True when a job for the product and destination waits.
     bool hasProductJob(const std::string& kodeProduk, const std::string& tujuan);
 
-    // The oldest job waiting for the terminal (id, tujuan, kode_reseller, pesan); nullopt when none.
+    // The oldest `limit` jobs waiting for the terminal (id, tujuan, kode_reseller, pesan), in id order.
     struct Waiting {
         std::int64_t id = 0;
         std::string tujuan, kodeReseller, pesan;
     };
-    std::optional<Waiting> oldestFor(int terminal);
+    std::vector<Waiting> oldestFor(int terminal, int limit);
 
 private:
     Database& db_;
