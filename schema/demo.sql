@@ -255,4 +255,13 @@ INSERT INTO transaksi_ (kode_transaksi, datetime_sms, datetime_transaksi, kode_p
 SELECT kode_transaksi, datetime_sms, datetime_transaksi, kode_produk, tujuan, kode_reseller, hp_reseller, deposit_awal, deposit_akhir, harga_beli, harga_dasar, terminal, status, keterangan, sn FROM transaksi
 WHERE kode_reseller IN ('DA0001', 'DA0002') AND datetime_transaksi < DATE_SUB(NOW(), INTERVAL 2 DAY);
 
+-- ---------------------------------------------------------------------------------------------
+-- Price list, electricity token and bill payment, to try as the demo agent (PIN 3333):
+--   CEKHARGA S 3333                        the agent's prices of operator S
+--   12345678901 20 081234567890 3333       token PLN20 for meter 12345678901, sent to the buyer's phone
+--   BAYAR PLNB 532100001234 152500 3333    pays the bill below (fee product ADM-PLN, terminal 3)
+-- A terminal's inquiry of customer 532100001234: the leading number of pesan is the bill total.
+INSERT INTO e2e_queue (tanggal, msisdn, pesan, terminal, trx_id) VALUES
+(NOW(), '532100001234', '152500 TAGIHAN LISTRIK DEMO PELANGGAN 532100001234', 3, 'INQ-DEMO-1');
+
 COMMIT;

@@ -28,6 +28,8 @@ public:
     // "M" form "M<destination> <nominal>.M<destination> <nominal>.pin".
     void TrxMultiM(const std::string& member, const std::string& number, const std::string& text,
                    int terminal) override;
+    // Electricity token "meter nominal buyer|token pin" (services/bill_payment.h).
+    bool TokenPLN(const std::string& member, std::string& number, std::string& text, int terminal) override;
 
     // True when the product is sold from stock (stok '1'); `namaProduk` then holds its name.
     bool CekProdukStok(const std::string& kdProduk, std::string& namaProduk);

@@ -3,6 +3,8 @@
 #include "rules/group_prices.h"
 #include "rules/stock_command.h"
 #include "services/balance.h"
+#include "services/bill_payment.h"
+#include "services/price_list.h"
 
 namespace qovrel {
 
@@ -17,6 +19,15 @@ void AccountCommands::SetHarga(const std::string& member, const std::string& num
 
 void AccountCommands::StokTerminal(const std::string& number, const std::string& text) {
     qovrel::StokTerminal(ctx_, number, text);
+}
+
+std::optional<std::string> AccountCommands::CekHarga2(const std::string& member, const std::string& kodeOpr) {
+    return qovrel::CekHarga2(ctx_, member, kodeOpr);
+}
+
+void AccountCommands::BayarTagihanPLN(const std::string& member, const std::string& number, const std::string& text,
+                                      int terminal) {
+    qovrel::BayarTagihanPLN(ctx_, member, number, text, terminal);
 }
 
 } // namespace qovrel

@@ -15,6 +15,10 @@ public:
     // Group prices and the stock command.
     void SetHarga(const std::string& member, const std::string& number, const std::string& text, int terminal) override;
     void StokTerminal(const std::string& number, const std::string& text) override;
+    // Price list, bill payment.
+    std::optional<std::string> CekHarga2(const std::string& member, const std::string& kodeOpr) override;
+    void BayarTagihanPLN(const std::string& member, const std::string& number, const std::string& text,
+                         int terminal) override;
 
 private:
     Context& ctx_;
