@@ -2,6 +2,7 @@
 // acknowledge, clean the text and hand it to the message processor.
 #include "link/bridge.h"
 
+#include "foundation/db/database_error.h"
 #include "foundation/gateways/configuration_table.h"
 #include "foundation/gateways/produk_table.h"
 #include "foundation/text.h"
@@ -9,6 +10,8 @@
 #include "link/text_value.h"
 #include "p2p/devp2p.h"
 #include "processing/cls_proses.h"
+#include "processing/pin_words.h"
+#include "rules/fault.h"
 #include "rules/deposit.h"
 #include "rules/reply.h"
 
@@ -81,8 +84,9 @@ void Bridge::BacaPesanMasuk(const std::string& text) {
 
 void Bridge::readOne(const std::string& received) {
     const std::string number = peerName_ + "@p2p";
+    std::string code = "NC";
     try {
-        const std::string code = KodeResellerDariHP(*ctx_, number);
+        code = KodeResellerDariHP(*ctx_, number);
         const std::string name = NamaReseller(*ctx_, code);
         readerReady_ = 0;
         const std::string now = ctx_->now();
@@ -133,8 +137,12 @@ void Bridge::readOne(const std::string& received) {
         }
         proses_->ProsesSMSmasuk(code, number, trim(t), ctx_->now(), 1, rt_.NomorTerminal);
         readerReady_ = 1;
+    } catch (const DatabaseError& e) {
+        endRequestOnFault(*ctx_, code, number, maskUnknownRequest(cleanReceivedText(received)), e);
+        readerReady_ = 1;
     } catch (const std::exception&) {
-        ctx_->log("ID:" + peerName_ + "@p2p" + ", MSG:" + received);
+        // The form is not known here: what might be the PIN stays out of the log.
+        ctx_->log("ID:" + peerName_ + "@p2p" + ", MSG:" + maskUnknownRequest(cleanReceivedText(received)));
         // A reader that failed once must not hold the delivery back for good.
         readerReady_ = 1;
     }

@@ -1,9 +1,11 @@
 #include "processing/cls_proses.h"
 
 #include "foundation/config_values.h"
+#include "foundation/db/database_error.h"
 #include "foundation/gateways/hp_reseller_table.h"
 #include "foundation/text.h"
 #include "processing/pin_words.h"
+#include "rules/fault.h"
 #include "rules/inbox.h"
 #include "rules/pin.h"
 #include "rules/reply.h"
@@ -51,6 +53,8 @@ Rule ruleOf(const std::string& keyword, const std::string& code, bool numeric, G
 std::vector<std::size_t> pinWordsOf(Rule rule, const std::string& code, std::size_t ub) {
     switch (rule) {
     case Rule::Isi: return {3};
+    case Rule::Numeric:
+    case Rule::MultiM: return {ub};
     case Rule::CekDeposit: return ub >= 1 ? std::vector<std::size_t>{ub} : std::vector<std::size_t>{};
     case Rule::TambahDeposit: return ub == 3 ? std::vector<std::size_t>{3} : std::vector<std::size_t>{};
     case Rule::GantiPin: return {1, 2};
@@ -63,7 +67,13 @@ std::vector<std::size_t> pinWordsOf(Rule rule, const std::string& code, std::siz
 
 bool ClsProses::TrxWithProduk(const std::string& member, const std::string& number, const std::string& text,
                               int terminal) {
-    return purchase_.TrxWithProduk(member, number, text, terminal);
+    try {
+        return purchase_.TrxWithProduk(member, number, text, terminal);
+    } catch (const DatabaseError& e) {
+        // "code.destination.pin[.tag]", dots or blanks between the words.
+        endRequestOnFault(ctx_, member, number, maskWords(replaceAll(text, ".", " "), {2}), e);
+        return true;
+    }
 }
 
 void ClsProses::ProsesSMSmasuk(const std::string& member, const std::string& number, const std::string& text,
@@ -117,14 +127,16 @@ void ClsProses::ProsesSMSmasuk(const std::string& member, const std::string& num
             if (PinReseller(ctx_, member, Number, words.at(2))) UbahPin(Number, words[1], member, terminal);
             break;
         case Rule::Perintah:
-            ProsesPerintah(Number, Text, time, std::to_string(status), std::to_string(terminal));
-            InsertSMSToInbox(ctx_, member + "@" + Number, Text, 1, own, member, code, 0);
+            if (ProsesPerintah(Number, Text, time, std::to_string(status), std::to_string(terminal)))
+                InsertSMSToInbox(ctx_, member + "@" + Number, Text, 1, own, member, code, 0);
             break;
         case Rule::LuarConfig:
             KirimBalasan(ctx_, Number, ctx_.util.ReadINI("opcode.ini", "Pesan", "Pesan1"), own);
             ctx_.logTo(logName, member + " " + Number + " SMS DI LUAR CONFIG [" + Text + "] dll:" + code);
             break;
         }
+    } catch (const DatabaseError& e) {
+        endRequestOnFault(ctx_, member, Number, maskWords(Text, pinWords), e);
     } catch (const std::exception& e) {
         ctx_.logTo(logName, member + " " + Number + " ERROR PROSESS PESAN MASUK [" + maskWords(Text, pinWords) +
                                 "] dll: " + code + e.what());
@@ -138,8 +150,10 @@ bool ClsProses::HPVerification(const std::string& number) {
         const std::string expected = ctx_.util.MakeChallenge(n, ctx_.util.ChallengeKey());
         const std::string stored = toLower(HpResellerTable(ctx_.db).challenge(n).value_or(std::string()));
         return stored.empty() || stored != expected;
+    } catch (const DatabaseError&) {
+        throw; // an unread challenge says nothing about the identity: the reader answers the fault
     } catch (const std::exception& e) {
-        // The challenge could not be read: the identity is not trusted.
+        // The challenge could not be computed: the identity is not trusted.
         ctx_.log("HPVerification " + number + " " + e.what());
         return true;
     }

@@ -17,19 +17,22 @@ public:
         : ctx_(ctx), purchase_(purchase), services_(services) {}
 
     // Product form; true when the text was taken. The reader calls it before ProsesSMSmasuk.
+    // A database fault ends the request here (endRequestOnFault) and counts as taken.
     bool TrxWithProduk(const std::string& member, const std::string& number, const std::string& text, int terminal);
 
-    // The entry of every other request text. Never throws: a failure is one log line.
+    // The entry of every other request text. Never throws: a failure is one log line; a
+    // database fault ends the request with endRequestOnFault (one log line, at most one reply).
     void ProsesSMSmasuk(const std::string& member, const std::string& number, const std::string& text,
                         const std::string& time, long status, int terminal);
 
     // True when the identity fails the challenge test (an identity without a row fails).
-    // A failed query lets the identity pass.
+    // A database fault is passed on (DatabaseError): it proves nothing about the identity.
     bool HPVerification(const std::string& number);
 
     // The account-command dispatcher. Never throws: a failure is one log line, so that the
-    // entry still records the request.
-    void ProsesPerintah(const std::string& number, const std::string& text, const std::string& time,
+    // entry still records the request. A database fault ends the request (endRequestOnFault):
+    // false then, and the entry records nothing more.
+    bool ProsesPerintah(const std::string& number, const std::string& text, const std::string& time,
                         const std::string& status, const std::string& terminal);
 
     // Writes the new PIN (old PIN already tested) and queues the confirmation.

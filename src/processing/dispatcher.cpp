@@ -1,9 +1,11 @@
+#include "foundation/db/database_error.h"
 #include "foundation/db/value.h"
 #include "foundation/gateways/hp_reseller_table.h"
 #include "foundation/text.h"
 #include "processing/cls_proses.h"
 #include "processing/pin_words.h"
 #include "rules/deposit.h"
+#include "rules/fault.h"
 #include "rules/money.h"
 #include "rules/pin.h"
 #include "rules/reply.h"
@@ -38,7 +40,7 @@ std::int32_t toAmount(const std::string& word) { return amount32(word, "jumlah")
 
 } // namespace
 
-void ClsProses::ProsesPerintah(const std::string& number, const std::string& text, const std::string&,
+bool ClsProses::ProsesPerintah(const std::string& number, const std::string& text, const std::string&,
                                const std::string&, const std::string& terminal) {
     std::string member = "NC";
     std::string code;
@@ -60,9 +62,9 @@ void ClsProses::ProsesPerintah(const std::string& number, const std::string& tex
             else
                 services_.SetHarga(member, number, text, term);
         } else if (code == "CekHarga") {
-            if (!pinOk(2)) return;
+            if (!pinOk(2)) return true;
             const auto list = services_.CekHarga2(member, w(1));
-            if (!list) return;
+            if (!list) return true;
             const std::size_t cut = utf8Prefix(*list, kReplyLength);
             reply(list->substr(0, cut));
             if (cut < list->size()) reply(list->substr(cut));
@@ -78,7 +80,7 @@ void ClsProses::ProsesPerintah(const std::string& number, const std::string& tex
         } else if (code == "GantiHPReseller" && n != 3) {
             if (pinOk(3)) services_.GantiHP(member, number, w(1), w(2));
         } else if (code == "GantiHPReseller") {
-            if (!pinOk(2)) return;
+            if (!pinOk(2)) return true;
             const std::string& hp = w(1);
             // Only an identity of the requester's own may go; another reseller's is "not in the list".
             if (KodeResellerDariHP(ctx_, hp) != member)
@@ -132,10 +134,14 @@ void ClsProses::ProsesPerintah(const std::string& number, const std::string& tex
         } else if (!code.empty()) {
             PesanFormatSalah(code, number);
         }
+    } catch (const DatabaseError& e) {
+        endRequestOnFault(ctx_, member, number, maskWords(text, commandPinWords(code, words.size())), e);
+        return false;
     } catch (const std::exception& e) {
         ctx_.logTo("Terminal #" + terminal, code + ", " + member + " " + number + " PROSES MASUK LAIN LAIN " +
                                                 maskWords(text, commandPinWords(code, words.size())) + " " + e.what());
     }
+    return true;
 }
 
 } // namespace qovrel

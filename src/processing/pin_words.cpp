@@ -42,4 +42,12 @@ std::string maskWords(const std::string& text, const std::vector<std::size_t>& p
     return out;
 }
 
+std::string maskUnknownRequest(const std::string& text) {
+    std::vector<std::size_t> positions;
+    const std::vector<std::string> words = split(text, " ");
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i].size() < 9) positions.push_back(i);
+    return maskWords(text, positions);
+}
+
 } // namespace qovrel

@@ -1,5 +1,6 @@
 #include "processing/purchase.h"
 
+#include "foundation/db/database_error.h"
 #include "foundation/gateways/produk_table.h"
 #include "foundation/text.h"
 #include "processing/purchase_job_text.h"
@@ -68,6 +69,8 @@ bool PurchaseProcessor::TrxWithProduk(const std::string& member, const std::stri
     bool taken = false;
     try {
         trxWithProduk(member, number, text, terminal, taken);
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx_.log("TrxWithProduk " + member + " " + number + " @" + e.what());
     }
@@ -161,6 +164,8 @@ void PurchaseProcessor::trxWithProduk(const std::string& member, const std::stri
 void PurchaseProcessor::TrxIsi(const std::string& member, std::string& number, std::string& text, int terminal) {
     try {
         trxIsi(member, number, text, terminal);
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx_.log("TrxIsi " + member + " " + number + " @" + e.what());
     }
@@ -274,6 +279,8 @@ void PurchaseProcessor::KonversiTrx(const std::string& member, const std::string
             std::string to = number;
             TrxIsi(member, to, request, terminal);
         }
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx_.log("KonversiTrx " + member + " " + number + " @" + e.what());
     }
@@ -292,6 +299,8 @@ void PurchaseProcessor::TrxMultiM(const std::string& member, const std::string& 
             TrxIsi(member, to, request, terminal);
             Tunggu(ctx_, 1);
         }
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx_.log("TrxMultiM " + member + " " + number + " @" + e.what());
     }

@@ -11,7 +11,8 @@ namespace qovrel {
 // Purchase requests in their four forms: each is parsed into product, destination, PIN and the
 // reseller's own tag, run through the checks in a fixed order (the first that refuses sends its reply
 // and ends the request), and on success queued as a job for the routed terminal and recorded in the
-// inbox. No exception leaves an operation: a failure ends the request with one log line.
+// inbox. A database fault leaves an operation as DatabaseError, for the request's entry to
+// answer (rules/fault.h); any other failure ends the request with one log line.
 class PurchaseProcessor final : public PurchaseHandlers {
 public:
     explicit PurchaseProcessor(Context& ctx) : ctx_(ctx) {}

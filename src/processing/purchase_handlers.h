@@ -6,6 +6,8 @@ namespace qovrel {
 
 // The purchase request forms the message entry hands over. The purchase code implements it;
 // NoPurchaseHandlers declines everything (a terminal without purchase handling).
+// A database fault leaves a handler as DatabaseError: the entry (ClsProses) ends the request
+// with endRequestOnFault (rules/fault.h), so a handler never turns a fault into an answer.
 class PurchaseHandlers {
 public:
     virtual ~PurchaseHandlers() = default;

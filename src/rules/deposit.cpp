@@ -43,20 +43,26 @@ std::int32_t DepositKredit(Context& ctx, const std::string& kode) {
 }
 
 void Biaya(Context& ctx, const std::string& KdRs, const std::string& kOde) {
+    // Inside a caller's transaction a failure belongs to that transaction: it is passed on.
+    const bool joined = ctx.db.inTransaction();
+    std::string fee;
     try {
         const auto text = ConfigurationTable(ctx.db).biaya(kOde);
         // Most reply rows carry no fee at all (NULL).
         if (!text || trimView(*text).empty()) return;
-        const std::int32_t fee = amount32(*text, "biaya");
-        if (fee <= 0) return;
+        fee = trim(*text);
+        const std::int32_t amount = amount32(*text, "biaya");
+        if (amount <= 0) return;
         // The fee leaves the deposit as locked, and its ledger row commits with it. A reseller
         // without a row is charged nothing and gets no ledger row.
-        moveDepositBy(ctx, KdRs, -static_cast<std::int64_t>(fee), [&](const DepositMove& move) {
-            SimpanTransaksi(ctx, "1-cost", "-", "-", KdRs, "-", move.before, move.after, fee, 0, ctx.rt.NomorTerminal, 1,
-                            "Biaya Administrasi " + kOde);
+        moveDepositBy(ctx, KdRs, -static_cast<std::int64_t>(amount), [&](const DepositMove& move) {
+            SimpanTransaksi(ctx, "1-cost", "-", "-", KdRs, "-", move.before, move.after, amount, 0,
+                            ctx.rt.NomorTerminal, 1, "Biaya Administrasi " + kOde);
         });
-    } catch (const std::exception&) {
-        // A fee that cannot be charged is not charged; the reply it belongs to is already out.
+    } catch (const std::exception& e) {
+        if (joined) throw;
+        // The reply the fee belongs to is already queued: the fee is not charged, and that is said once.
+        ctx.log("Biaya " + kOde + " " + KdRs + " " + (fee.empty() ? "?" : fee) + " TIDAK TERPOTONG: " + e.what());
     }
 }
 

@@ -31,7 +31,9 @@ std::int32_t DepositKredit(Context& ctx, const std::string& kode);
 
 // Charges the fee that the configuration row `kOde` carries: the deposit as locked loses it and
 // the "1-cost" ledger row is written in the same transaction. A fee of 0, a missing row or a
-// missing reseller writes nothing; any failure writes nothing and is silent.
+// missing reseller writes nothing. A failure writes nothing (a deadlock or lock-wait timeout
+// is tried again first) and one log line naming the reseller, the fee and the reason; inside
+// a caller's transaction it is passed on instead.
 void Biaya(Context& ctx, const std::string& KdRs, const std::string& kOde);
 
 } // namespace qovrel

@@ -1,9 +1,13 @@
 #include "rules/money.h"
 
 #include "foundation/gateways/reseller_table.h"
+#include "foundation/db/database_error.h"
 #include "foundation/text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -131,55 +135,79 @@ std::int32_t lockedBalance(const std::string& stored) {
     return amount32(stored, "deposit");
 }
 
-// Opens a transaction unless the caller already runs one (then the caller's commit counts).
-class OwnTransaction {
-public:
-    explicit OwnTransaction(Database& db) : db_(db), own_(!db.inTransaction()) {
-        if (own_) db_.begin();
-    }
-    ~OwnTransaction() {
-        if (own_ && !committed_) db_.rollback();
-    }
-    OwnTransaction(const OwnTransaction&) = delete;
-    OwnTransaction& operator=(const OwnTransaction&) = delete;
-    void commit() {
-        if (!own_) return;
-        db_.commit();
-        committed_ = true;
-    }
+// The pause before run `run` (2, 3, ...): a few tens of milliseconds, growing, at random so
+// that two terminals that collided do not collide again in step.
+std::chrono::milliseconds retryPause(int run) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> spread(10, 40);
+    return std::chrono::milliseconds(spread(random) * (run - 1));
+}
 
-private:
-    Database& db_;
-    const bool own_;
-    bool committed_ = false;
-};
+} // namespace
+
+bool runTransaction(Context& ctx, const std::string& what, const std::function<bool()>& body) {
+    Database& db = ctx.db;
+    if (db.inTransaction()) return body(); // the outermost runTransaction owns begin, commit and retry
+    for (int run = 1;; ++run) {
+        try {
+            db.begin();
+            if (!body()) {
+                db.rollback();
+                return false;
+            }
+            db.commit();
+            return true;
+        } catch (const DatabaseError& e) {
+            db.rollback();
+            if (e.retryable() && run < kTransactionRuns) {
+                std::this_thread::sleep_for(retryPause(run + 1));
+                continue;
+            }
+            throw DatabaseError(e.statement(), e.nativeCode(), e.sqlState(),
+                                what + " gagal (" + std::to_string(run) + "x): " + e.what());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+}
+
+namespace {
+
+DepositMove moveOne(Context& ctx, const std::string& kodeReseller, const DepositRule& rule, const DepositRows& rows,
+                    const std::string& what) {
+    DepositMove move;
+    runTransaction(ctx, what, [&] {
+        move = DepositMove{};
+        ResellerTable reseller(ctx.db);
+        const auto stored = reseller.depositForUpdate(kodeReseller);
+        if (!stored) return false; // NoReseller; nothing was written
+        move.before = move.after = lockedBalance(*stored);
+        const auto next = rule(move.before);
+        if (!next) {
+            move.outcome = MoveOutcome::Declined;
+            return false;
+        }
+        move.after = toInt32(*next, "new deposit");
+        reseller.setDeposit(kodeReseller, static_cast<std::int64_t>(move.after));
+        move.outcome = MoveOutcome::Done;
+        if (rows) rows(move);
+        return true;
+    });
+    return move;
+}
 
 } // namespace
 
 DepositMove moveDeposit(Context& ctx, const std::string& kodeReseller, const DepositRule& rule,
                         const DepositRows& rows) {
-    OwnTransaction tx(ctx.db);
-    ResellerTable reseller(ctx.db);
-    DepositMove move;
-    const auto stored = reseller.depositForUpdate(kodeReseller);
-    if (!stored) return move; // NoReseller; nothing was written
-    move.before = move.after = lockedBalance(*stored);
-    const auto next = rule(move.before);
-    if (!next) {
-        move.outcome = MoveOutcome::Declined;
-        return move;
-    }
-    move.after = toInt32(*next, "new deposit");
-    reseller.setDeposit(kodeReseller, static_cast<std::int64_t>(move.after));
-    move.outcome = MoveOutcome::Done;
-    if (rows) rows(move);
-    tx.commit();
-    return move;
+    return moveOne(ctx, kodeReseller, rule, rows, "deposit " + kodeReseller);
 }
 
 DepositMove moveDepositBy(Context& ctx, const std::string& kodeReseller, std::int64_t delta, const DepositRows& rows) {
-    return moveDeposit(
-        ctx, kodeReseller, [delta](std::int32_t locked) { return std::optional<std::int64_t>(locked + delta); }, rows);
+    return moveOne(
+        ctx, kodeReseller, [delta](std::int32_t locked) { return std::optional<std::int64_t>(locked + delta); }, rows,
+        "deposit " + kodeReseller + " " + (delta >= 0 ? "+" : "") + std::to_string(delta));
 }
 
 bool LockedDeposits::has(const std::string& kodeReseller) const { return balances_.count(kodeReseller) != 0; }
@@ -203,14 +231,15 @@ bool moveDeposits(Context& ctx, std::vector<std::string> kodeResellers,
     // One global order for the locks: two movements over the same resellers wait, never deadlock.
     std::sort(kodeResellers.begin(), kodeResellers.end());
     kodeResellers.erase(std::unique(kodeResellers.begin(), kodeResellers.end()), kodeResellers.end());
-    OwnTransaction tx(ctx.db);
-    LockedDeposits locks(ctx);
-    ResellerTable reseller(ctx.db);
-    for (const std::string& kode : kodeResellers)
-        if (const auto stored = reseller.depositForUpdate(kode)) locks.balances_[kode] = lockedBalance(*stored);
-    if (!body(locks)) return false; // rolled back by the transaction's end
-    tx.commit();
-    return true;
+    std::string what = "deposit";
+    for (const std::string& kode : kodeResellers) what += " " + kode;
+    return runTransaction(ctx, what, [&] {
+        LockedDeposits locks(ctx);
+        ResellerTable reseller(ctx.db);
+        for (const std::string& kode : kodeResellers)
+            if (const auto stored = reseller.depositForUpdate(kode)) locks.balances_[kode] = lockedBalance(*stored);
+        return body(locks);
+    });
 }
 
 } // namespace qovrel

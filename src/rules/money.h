@@ -32,12 +32,36 @@ std::int32_t add32(std::int32_t a, std::int32_t b, std::string_view what);
 std::int32_t sub32(std::int32_t a, std::int32_t b, std::string_view what);
 std::int16_t add16(std::int16_t a, std::int16_t b, std::string_view what);
 
+// ---- Transactions run again under contention ---------------------------------------------
+// The server may give a transaction up when it competes with another: a deadlock (1213), a
+// lock-wait timeout (1205) or, on a cluster, a certification failure at commit (SQLSTATE 40001).
+// runTransaction then rolls back and runs `body` again from its first statement, at most
+// kTransactionRuns runs in all, with a short random pause between runs.
+//
+// `body` returns true to commit, false to roll back (a refusal decided inside, from locked rows).
+// Because it may run more than once it must:
+//   - send every statement through ctx.db (the one connection), and
+//   - do nothing outside the transaction: no reply, log line, console line or link send, and no
+//     outside state that it does not reset at its start. Collect what to say in variables
+//     assigned inside body, and act on them after runTransaction returns.
+// Called while the connection already runs a transaction, body joins it: nothing is begun,
+// committed or retried here; the outermost runTransaction runs the whole again.
+//
+// Any failure rolls back and is passed on. A DatabaseError passed on has `what` (name the
+// reseller and the amount) and the number of runs in front of the server's reason, so that the
+// one log line of whoever catches it says whose money failed, how much and why.
+// Returns whether it committed.
+inline constexpr int kTransactionRuns = 4;
+bool runTransaction(Context& ctx, const std::string& what, const std::function<bool()>& body);
+
 // ---- Money movements ------------------------------------------------------------------
-// Every change of a deposit runs here: one database transaction, the reseller row locked
-// (SELECT ... FOR UPDATE), the new balance computed from the locked value, the deposit and the
-// rows that go with it (ledger, journal) written, then committed. Another terminal changing
-// the same deposit waits for the lock instead of overwriting this change. Called while the
-// connection already runs a transaction, a movement joins it and the caller's commit counts.
+// Every change of a deposit runs here: one database transaction (runTransaction), the reseller
+// row locked (SELECT ... FOR UPDATE), the new balance computed from the locked value, the deposit
+// and the rows that go with it (ledger, journal) written, then committed. Another terminal
+// changing the same deposit waits for the lock instead of overwriting this change. Called while
+// the connection already runs a transaction, a movement joins it and the caller's commit counts.
+// Rules and row writers run again when the transaction is retried: the runTransaction rules for
+// `body` hold for them.
 // An empty (NULL) stored deposit counts as 0. Rules and row writers must not yield to the
 // event loop: a handler run meanwhile on the same connection would find the transaction open.
 
@@ -59,8 +83,9 @@ using DepositRule = std::function<std::optional<std::int64_t>(std::int32_t locke
 // Writes the rows that belong to the movement, through ctx (same connection, same transaction).
 using DepositRows = std::function<void(const DepositMove& move)>;
 
-// One reseller's deposit. Throws (after rolling back) on any database failure, on a stored
-// deposit that is not a number, and on a new balance outside 32 bits.
+// One reseller's deposit. Throws (after rolling back, and after the retries of runTransaction)
+// on any database failure, on a stored deposit that is not a number, and on a new balance
+// outside 32 bits.
 DepositMove moveDeposit(Context& ctx, const std::string& kodeReseller, const DepositRule& rule,
                         const DepositRows& rows);
 // The same with a fixed change (negative takes money out).
@@ -84,9 +109,9 @@ private:
     std::map<std::string, std::int32_t> balances_;
 };
 
-// Locks the resellers' rows and runs `body` inside the transaction; commits when body returns
-// true, rolls back when it returns false or throws (the exception is passed on). Returns
-// whether it committed.
+// Locks the resellers' rows and runs `body` inside the transaction (runTransaction: body may run
+// again); commits when body returns true, rolls back when it returns false or throws (the
+// exception is passed on). Returns whether it committed.
 bool moveDeposits(Context& ctx, std::vector<std::string> kodeResellers,
                   const std::function<bool(LockedDeposits&)>& body);
 

@@ -54,11 +54,8 @@ std::string DaftarHPReseller(Context& ctx, const std::string& code) {
 }
 
 std::string KodeResellerDariHP(Context& ctx, const std::string& identity) {
-    try {
-        return HpResellerTable(ctx.db).kodeReseller(replaceAll(identity, "+62", "0")).value_or("NC");
-    } catch (const std::exception&) {
-        return "NC";
-    }
+    // A failed lookup is passed on: taken as "NC" it would drop a member's request unanswered.
+    return HpResellerTable(ctx.db).kodeReseller(replaceAll(identity, "+62", "0")).value_or("NC");
 }
 
 std::string NamaReseller(Context& ctx, const std::string& code) {

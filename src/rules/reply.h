@@ -22,7 +22,8 @@ std::string NomorHPReseller(Context& ctx, const std::string& code);
 // All identities of a reseller code as "1.hp, 2.hp"; empty when none (or on failure).
 std::string DaftarHPReseller(Context& ctx, const std::string& code);
 
-// The reseller code of an identity ("+62" read as "0"); "NC" when not registered (or on failure).
+// The reseller code of an identity ("+62" read as "0"); "NC" when not registered. Throws on
+// database failure.
 std::string KodeResellerDariHP(Context& ctx, const std::string& identity);
 
 // The reseller's name; "NC" when there is no such reseller (or on failure).

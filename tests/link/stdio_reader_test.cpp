@@ -102,7 +102,8 @@ TEST_F(StdioTest, ReaderFailureDoesNotStopDelivery) {
     const QovrelRun r = run({"apa kabar"}, false, 20000);
     sql("RENAME TABLE reseller_gone TO reseller;");
     const std::string log = logText("Terminal #5");
-    EXPECT_NE(log.find("ID:agen5@p2p, MSG:apa kabar"), std::string::npos) << log;
+    // A fault ends the request with the one fault line (what may be a PIN masked).
+    EXPECT_NE(log.find("GANGGUAN DATABASE R5 agen5@p2p [apa ***]"), std::string::npos) << log;
     EXPECT_NE(log.find("tmCenterMode @"), std::string::npos) << log;
 }
 

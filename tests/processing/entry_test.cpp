@@ -157,9 +157,9 @@ TEST_F(EntryTest, ChallengeIsComparedWithoutRegardToCase) {
     EXPECT_FALSE(proses.HPVerification("ANI@P2P"));
 }
 
-TEST_F(EntryTest, ChallengeThatCannotBeReadFailsTheIdentity) {
+TEST_F(EntryTest, ChallengeThatCannotBeReadIsAFaultNotAVerdict) {
     db.close();
-    EXPECT_TRUE(proses.HPVerification("ani@p2p"));
+    EXPECT_THROW(proses.HPVerification("ani@p2p"), DatabaseError);
 }
 
 } // namespace

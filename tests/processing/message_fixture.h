@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/config_values.h"
+#include "foundation/db/database_error.h"
 #include "processing/cls_proses.h"
 #include "support/test_db.h"
 
@@ -117,11 +118,14 @@ public:
     std::vector<std::string> calls;
     std::optional<std::string> priceList;
     std::string failIn;
+    std::string faultIn; // throws a lost connection, as a service's statement would
 
 private:
     void rec(std::initializer_list<std::string> parts) {
         calls.push_back(joinArgs(parts));
         if (!failIn.empty() && *parts.begin() == failIn) throw std::runtime_error("gagal");
+        if (!faultIn.empty() && *parts.begin() == faultIn)
+            throw DatabaseError("SELECT 1", 2013, "HY000", "Lost connection to server during query");
     }
 };
 

@@ -18,6 +18,9 @@ public:
     const std::string& sqlState() const { return sqlState_; }
     // True when the connection itself was lost (server gone, restarted, timed out).
     bool connectionLost() const;
+    // True when the server gave the transaction up so that running it again may succeed:
+    // deadlock (1213), lock-wait timeout (1205), a cluster's certification failure (SQLSTATE 40001).
+    bool retryable() const { return nativeCode_ == 1213 || nativeCode_ == 1205 || sqlState_ == "40001"; }
 
 private:
     std::string statement_;
