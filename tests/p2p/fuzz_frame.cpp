@@ -1,12 +1,50 @@
-// libFuzzer target: arbitrary bytes through the frame decoder and the message parsers.
-// A fault is a crash, a sanitizer report or a frame that breaks the decoder's own rules.
+// libFuzzer target: arbitrary bytes through the frame decoder and the message decoder.
+// A fault is a crash, a sanitizer report, a frame that breaks the decoder's own rules or a
+// message the decoder accepts whose numbers do not convert exactly.
 #include "p2p/frame.h"
+#include "p2p/messages.h"
 
+#include <cmath>
 #include <cstdlib>
 
+namespace {
+
+using namespace p2p;
+
+// What every receiver relies on once decodeMessage has accepted a body.
+void checkAccepted(quint8 type, const QJsonObject& o) {
+    const auto whole = [&](const char* key, double lo, double hi) {
+        if (!o.contains(QLatin1StringView(key))) return;
+        const double d = o.value(QLatin1StringView(key)).toDouble(NAN);
+        if (!(d >= lo && d <= hi) || std::floor(d) != d) std::abort();
+    };
+    for (const char* key : {"code", "version", "forw"}) whole(key, -2147483648.0, 2147483647.0);
+    whole("port", 0, 65535);
+    whole("chan", 0, 4294967295.0);
+    whole("owner", 0, 1);
+    whole("file", 0, 2147483647.0);
+    if (o.contains(QLatin1StringView("chan")) && double(chanField(o)) != o.value("chan").toDouble()) std::abort();
+    if (Msg(type) == Msg::FileOffer) {
+        const qint64 size = sizeField(o);
+        if (size < 0) std::abort();
+        if (size != kSizeTooLarge && double(size) != o.value("size").toDouble()) std::abort();
+    }
+}
+
+void decodeAndCheck(quint8 type, const QByteArray& body) {
+    if (const auto o = decodeMessage(type, body)) checkAccepted(type, *o);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace p2p;
-    // The first byte picks how the input is cut into reads, as a network would.
+    // Inputs whose first byte is odd go straight to the message decoder (second byte: the
+    // type), so that the JSON bodies are reached without first guessing a frame length.
+    if (size >= 2 && (data[0] & 1)) {
+        decodeAndCheck(data[1], QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2)));
+        return 0;
+    }
+    // Otherwise the first byte picks how the input is cut into reads, as a network would.
     const size_t step = size ? 1 + data[0] % 64 : 1;
     FrameDecoder dec(4096);
     Frame f;
@@ -19,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             if (f.body.size() + 1 > 4096) std::abort();
-            (void)parseJson(f.body);
+            decodeAndCheck(f.type, f.body);
             quint32 id = 0;
             quint8 flag = 0;
             QByteArray rest;
