@@ -103,6 +103,11 @@ struct Settings {
     bool allowOverwrite = false;           // a sender's overwrite flag is honoured only if set
     QString forwardListenAllowed = "loopback"; // "loopback" or "any": where a channel may listen
     QStringList forwardTargets;            // "host:port" this side connects to for the peer; none by default
+    // Limits against a hostile or careless peer (docs/link-protocol.md).
+    int helloTimeoutMs = 10000;            // a connection to the listener must authenticate within this
+    qint64 maxLinkBacklogBytes = 32ll * 1024 * 1024;  // unsent on the link before it is dropped (error 17)
+    int maxChannelsPerForward = 64;        // channels of one forward the peer may have open here
+    int maxChannelsPerLink = 256;          // and of all its forwards together
 };
 
 // One TCP forwarding channel: a local listener whose connections are carried over the

@@ -7,15 +7,18 @@
 #include "devp2p.h"
 #include "frame.h"
 #include "framedsocket.h"
+#include "messages.h"
+#include "ratelimit.h"
 #include "selfcert.h"
 #include "tlslistener.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -28,10 +31,12 @@ namespace p2p {
 
 inline constexpr qint64 kLinkHighWater = 4 * 1024 * 1024;      // link output kept before local reads pause
 inline constexpr qint64 kLocalBacklogLimit = 16 * 1024 * 1024;  // unread by a forwarding channel's local end
-inline constexpr int kHelloTimeoutMs = 10000;
 inline constexpr int kOfferLifetimeMs = 60000;
 inline constexpr int kMaxIncomingFiles = 4;
 inline constexpr int kMaxPendingDirect = 8;
+inline constexpr int kMaxPendingPerAddress = 2;           // of those, from one address
+inline constexpr quint32 kPreAuthMaxFrame = 16 * 1024;    // frame limit until the link stands
+inline constexpr double kLinkPingRate = 2, kLinkPingBurst = 10;  // pings answered per second
 
 inline QJsonObject helloObject() {
     return QJsonObject{{"proto", kProtocolName}, {"version", kProtocolVersion}, {"agent", "qovrel-p2p"}};
@@ -106,6 +111,8 @@ public:
     QString linkId_, linkAddress_, linkedPeer_;
     int linkPort_ = 0;
     QTimer pingTimer_, serverPingTimer_;
+    RateBucket linkPings_;
+    QElapsedTimer clock_;
     bool stopping_ = false;
 
     // ---- files ---------------------------------------------------------------------------
@@ -117,9 +124,10 @@ public:
     };
     QHash<int, OutFile> outFiles_;
     struct InFile {
-        QSaveFile* file = nullptr;
+        QTemporaryFile* file = nullptr;  // the data, until it takes the name path
         QString path;
         qint64 size = 0, got = 0;
+        bool replace = false;  // the sender asked to overwrite and this side allows it
     };
     QHash<int, InFile> inFiles_;
 
@@ -140,6 +148,7 @@ public:
         QPointer<QTcpSocket> sock;
         QByteArray pending;
         bool connected = false;
+        int forwid = 0;
     };
     QHash<quint32, Target> targets_;              // channels the peer opened
     QHash<int, QPair<QString, int>> peerForwards_;  // the peer's channels this side accepted

@@ -3,6 +3,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace p2p {
 
@@ -21,6 +27,34 @@ QString safeFileName(const QString& remote) {
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return {};
     return name;
+}
+
+// 0 when path may receive a file: it does not exist, or it is a plain file that may be
+// replaced. Otherwise the error number.
+int replaceableTarget(const QString& path, bool replace) {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) return ErrNone;
+    return replace && fi.isFile() && !fi.isSymLink() ? ErrNone : ErrFileExists;
+}
+
+// Gives the finished temporary file its name. Without replace the name is taken only if
+// nothing holds it at that very moment (no check-then-rename race): renameat2 with
+// RENAME_NOREPLACE, or a hard link where the file system lacks it.
+int commitFile(QTemporaryFile& tmp, const QString& path, bool replace) {
+    if (!tmp.flush()) return ErrFileWrite;
+    if (::fsync(tmp.handle()) != 0) return ErrFileWrite;
+    if (const int e = replaceableTarget(path, replace)) return e;
+    const QByteArray from = QFile::encodeName(tmp.fileName()), to = QFile::encodeName(path);
+    if (replace) {
+        if (::rename(from.constData(), to.constData()) != 0) return ErrFileWrite;
+    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return ErrFileExists;
+        if (errno != EINVAL && errno != ENOSYS) return ErrFileWrite;
+        if (::link(from.constData(), to.constData()) != 0) return errno == EEXIST ? ErrFileExists : ErrFileWrite;
+        ::unlink(from.constData());
+    }
+    tmp.setAutoRemove(false);
+    return ErrNone;
 }
 
 }  // namespace
@@ -94,28 +128,31 @@ void Engine::onFileDoneMsg(const QJsonObject& o) { finishOut(o.value("file").toI
 
 void Engine::onFileOffer(const QJsonObject& o) {
     const int id = o.value("file").toInt(-1);
-    const qint64 size = qint64(o.value("size").toDouble(-1));
+    const qint64 size = sizeField(o);  // decodeMessage has checked it: a whole number, not negative
     const QString name = safeFileName(o.value("name").toString());
     const bool overwrite = o.value("overwrite").toBool();
     auto refuse = [&](int code, const QString& why) {
         fail(code, why);
         link_->send(encodeJson(Msg::FileDoneMsg, {{"file", id}, {"code", code}}));
     };
-    if (id < 0 || size < 0 || inFiles_.contains(id)) return protocolFault(ErrProtocol, "bad file offer");
+    if (inFiles_.contains(id)) return protocolFault(ErrProtocol, "file offered twice");
     if (name.isEmpty()) return refuse(ErrFileRefused, "bad file name");
     if (st_.fileFolder.isEmpty()) return refuse(ErrFileRefused, "no folder for received files");
     if (inFiles_.size() >= kMaxIncomingFiles) return refuse(ErrBusy, "too many transfers");
     if (size > st_.maxFileBytes) return refuse(ErrFileTooLarge, name);
     const QString path = QDir(st_.fileFolder).filePath(name);
-    const QFileInfo fi(path);
-    if ((fi.exists() || fi.isSymLink()) && !(overwrite && st_.allowOverwrite && fi.isFile() && !fi.isSymLink()))
-        return refuse(ErrFileExists, name);
-    auto* f = new QSaveFile(path, this);
-    if (!f->open(QIODevice::WriteOnly)) {
+    const bool replace = overwrite && st_.allowOverwrite;
+    for (const InFile& other : std::as_const(inFiles_))
+        if (other.path == path) return refuse(ErrFileExists, name);  // a transfer to that name is running
+    if (const int e = replaceableTarget(path, replace)) return refuse(e, name);
+    // The data goes to a file of its own in the same folder; the name is only taken when
+    // the whole file has arrived, and checked again then (commitFile).
+    auto* f = new QTemporaryFile(QDir(st_.fileFolder).filePath(".qovrel-XXXXXX.part"), this);
+    if (!f->open()) {
         delete f;
         return refuse(ErrFileWrite, name);
     }
-    inFiles_.insert(id, {f, path, size, 0});
+    inFiles_.insert(id, {f, path, size, 0, replace});
     link_->send(encodeJson(Msg::FileAccept, {{"file", id}}));
     emit q_->FileReceive(id, path, hi32(size), lo32(size));
 }
@@ -125,9 +162,8 @@ void Engine::endIn(int id, int code, bool tellPeer) {
     if (it == inFiles_.end()) return;
     InFile in = *it;
     inFiles_.erase(it);
-    if (code == ErrNone && !in.file->commit()) code = ErrFileWrite;
-    if (code != ErrNone) in.file->cancelWriting();
-    in.file->deleteLater();
+    if (code == ErrNone) code = commitFile(*in.file, in.path, in.replace);
+    in.file->deleteLater();  // removes the temporary file unless it became the target
     if (code) fail(code, in.path);
     if (tellPeer && link_) link_->send(encodeJson(Msg::FileDoneMsg, {{"file", id}, {"code", code}}));
     emit q_->FileDone(id, code);

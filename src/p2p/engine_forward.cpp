@@ -163,7 +163,7 @@ void Engine::onForwardAnnounce(const QJsonObject& o) {
 
 void Engine::onForwardOpen(const QJsonObject& o) {
     const int id = o.value("forw").toInt(-1);
-    const quint32 chan = quint32(o.value("chan").toDouble());
+    const quint32 chan = chanField(o);
     const QString host = o.value("host").toString();
     const int port = o.value("port").toInt();
     auto allowed = peerForwards_.find(id);
@@ -172,9 +172,18 @@ void Engine::onForwardOpen(const QJsonObject& o) {
         link_->send(encodeJson(Msg::FwdCloseMsg, {{"chan", double(chan)}, {"owner", 1}, {"code", ErrForwardNotAllowed}}));
         return;
     }
+    // Every channel the peer opens is a connection this side makes: capped per forward and
+    // per link.
+    int ofForward = 0;
+    for (const Target& t : std::as_const(targets_)) ofForward += t.forwid == id;
+    if (ofForward >= st_.maxChannelsPerForward || targets_.size() >= st_.maxChannelsPerLink) {
+        fail(ErrForwardConnect, "too many forwarding channels");
+        link_->send(encodeJson(Msg::FwdCloseMsg, {{"chan", double(chan)}, {"owner", 1}, {"code", ErrForwardConnect}}));
+        return;
+    }
     auto* s = new QTcpSocket(this);
     s->setReadBufferSize(256 * 1024);
-    targets_.insert(chan, {s, {}, false});
+    targets_.insert(chan, {s, {}, false, id});
     connect(s, &QTcpSocket::connected, this, [this, chan, s] {
         auto it = targets_.find(chan);
         if (it == targets_.end()) return;
@@ -221,7 +230,7 @@ void Engine::onForwardData(const QByteArray& body) {
 }
 
 void Engine::onForwardClose(const QJsonObject& o) {
-    const quint32 chan = quint32(o.value("chan").toDouble());
+    const quint32 chan = chanField(o);
     const int owner = o.value("owner").toInt();
     const int code = o.value("code").toInt();
     if (owner == 0) {  // the peer's user left: close our target connection

@@ -146,12 +146,19 @@ void Engine::onOffer(FramedSocket* fs, const QJsonObject& o) {
 
 void Engine::onIncoming(QSslSocket* s) {
     incoming_.removeAll(nullptr);
-    if (link_ || incoming_.size() >= kMaxPendingDirect) {
+    const QString address = addressText(s->peerAddress());
+    int fromAddress = 0;
+    for (const auto& in : incoming_) fromAddress += addressText(in->socket()->peerAddress()) == address;
+    if (link_ || incoming_.size() >= kMaxPendingDirect || fromAddress >= kMaxPendingPerAddress) {
         s->abort();
         s->deleteLater();
         return;
     }
-    auto* fs = makeSocket(s, kHelloTimeoutMs);
+    // Until it has authenticated, a connection gets a deadline that no trickle of bytes
+    // extends and small frames.
+    auto* fs = makeSocket(s, st_.helloTimeoutMs);
+    fs->setDeadline(st_.helloTimeoutMs, "no authentication in time");
+    fs->setMaxFrame(kPreAuthMaxFrame);
     connect(fs, &FramedSocket::encrypted, this, [fs] { fs->send(encodeJson(Msg::Hello, helloObject())); });
     incoming_.append(fs);
 }
@@ -162,7 +169,7 @@ void Engine::onIncomingFrame(FramedSocket* fs, quint8 type, const QByteArray& bo
         fs->tag = true;
         return;
     }
-    const auto obj = parseJson(body);
+    const auto obj = decodeMessage(type, body);
     if (Msg(type) != Msg::Auth || !obj || fs->property("auth").isValid())
         return fs->close(ErrProtocol, "expected authentication", false);
     fs->setProperty("auth", *obj);
@@ -211,6 +218,9 @@ void Engine::becomeLinked(FramedSocket* fs, int type, const QString& address, in
     linkedPeer_ = peer;
     linkId_ = id;
     fs->setIdleTimeout(st_.idleTimeoutMs);
+    fs->setDeadline(0, {});
+    fs->setMaxFrame(kDefaultMaxFrame);
+    linkPings_ = RateBucket(kLinkPingRate, kLinkPingBurst);
     connect(fs, &FramedSocket::drained, this, &Engine::onLinkDrained);
     pingTimer_.start(std::max(st_.pingIntervalMs, 100));
     if (server_ && loggedIn_) server_->send(encodeJson(Msg::LinkUp, {{"link", id}}));
@@ -225,7 +235,7 @@ void Engine::onSetupFrame(FramedSocket* fs, quint8 type, const QByteArray& body,
         fs->tag = true;
         return;
     }
-    const auto obj = parseJson(body);
+    const auto obj = decodeMessage(type, body);
     if (!obj) return fs->close(ErrProtocol, "malformed message", false);
     if (Msg(type) == Msg::Error) {
         lastError_ = obj->value("message").toString();
@@ -267,6 +277,8 @@ void Engine::onLinkFrame(quint8 type, const QByteArray& body) {
         return;
     }
     case Msg::PingMsg:
+        // A peer that pings faster than keep-alive needs gets no more answers than that.
+        if (!linkPings_.take(clock_.elapsed())) return;
         link_->send(encodeFrame(Msg::Pong, {}));
         emit q_->Ping();
         return;
@@ -279,7 +291,7 @@ void Engine::onLinkFrame(quint8 type, const QByteArray& body) {
     default:
         break;
     }
-    const auto obj = parseJson(body);
+    const auto obj = decodeMessage(type, body);
     if (!obj) return protocolFault(ErrProtocol, "malformed message on the link");
     switch (Msg(type)) {
     case Msg::Bye:

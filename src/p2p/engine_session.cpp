@@ -8,6 +8,7 @@
 namespace p2p {
 
 Engine::Engine(devP2P* q) : q_(q) {
+    clock_.start();
     linkTimer_.setSingleShot(true);
     connect(&linkTimer_, &QTimer::timeout, this, [this] { linkFailed(ErrTimeout, "link timed out"); });
     directTimer_.setSingleShot(true);
@@ -73,6 +74,7 @@ QSslConfiguration Engine::serverTrust() const {
 
 FramedSocket* Engine::makeSocket(QSslSocket* s, int timeoutMs) {
     auto* fs = new FramedSocket(s, kDefaultMaxFrame, timeoutMs, this);
+    fs->setMaxBacklog(st_.maxLinkBacklogBytes);
     connect(fs, &FramedSocket::frameReceived, this,
             [this, fs](quint8 t, const QByteArray& b) { onFrame(fs, t, b); });
     connect(fs, &FramedSocket::closed, this, [this, fs](int e, const QString& r) { onClosed(fs, e, r); });
@@ -226,8 +228,9 @@ void Engine::onServerFrame(FramedSocket* fs, quint8 type, const QByteArray& body
         fs->tag = true;
         return;
     }
-    const auto obj = (Msg(type) == Msg::PingMsg || Msg(type) == Msg::Pong) ? QJsonObject() : parseJson(body).value_or(QJsonObject{{"bad", true}});
-    if (obj.contains("bad")) return fs->close(ErrProtocol, "malformed message from the search server", false);
+    const auto decoded = decodeMessage(type, body);
+    if (!decoded) return fs->close(ErrProtocol, "malformed message from the search server", false);
+    const QJsonObject& obj = *decoded;
     switch (Msg(type)) {
     case Msg::Error:
         if (!loggedIn_) {

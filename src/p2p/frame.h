@@ -90,6 +90,7 @@ public:
     Result next(Frame& out);
     qsizetype buffered() const { return buf_.size() - pos_; }
     quint32 maxFrame() const { return max_; }
+    void setMaxFrame(quint32 maxFrame) { max_ = maxFrame; }
 
 private:
     QByteArray buf_;

@@ -151,7 +151,8 @@ Peer::Peer(Options o, QObject* parent) : QObject(parent), o_(std::move(o)) {
     });
     connect(&p_, &devP2P::Stopped, this, [this](int error) {
         if (finished_) return;
-        if (inputEnded_ && fileDone_) return finish(0);
+        if (!receiving_.isEmpty()) return finish(1, "link lost while receiving a file: " + devP2P::ErrorText(error));
+        if (inputEnded_ && fileDone_) return finish(lostFile_ ? 1 : 0);
         finish(1, "link lost: " + devP2P::ErrorText(error));
     });
     connect(&p_, &devP2P::FileReceive, this, [this](int id, const QString& name, quint32 hi, quint32 lo) {
@@ -165,9 +166,15 @@ Peer::Peer(Options o, QObject* parent) : QObject(parent), o_(std::move(o)) {
             note("file sent");
             maybeDrain();
         } else {
-            note(error ? "file not received: " + devP2P::ErrorText(error) : QString("file received"));
             receiving_.remove(id);
-            if (drained_ && receiving_.isEmpty()) finish(0);
+            if (error) {
+                // Whatever else arrives, the exit status reports the file that did not.
+                lostFile_ = true;
+                std::fprintf(stderr, "qovrel-peer: file not received: %s\n", devP2P::ErrorText(error).toLocal8Bit().constData());
+            } else {
+                note("file received");
+            }
+            if (drained_ && receiving_.isEmpty()) finish(lostFile_ ? 1 : 0);
         }
     });
 }
@@ -248,7 +255,7 @@ void Peer::maybeDrain() {
     note(QString("end of input; draining for %1 s").arg(o_.drainMs / 1000.0));
     QTimer::singleShot(o_.drainMs, this, [this] {
         drained_ = true;
-        if (receiving_.isEmpty()) finish(0);  // otherwise when the incoming file is complete
+        if (receiving_.isEmpty()) finish(lostFile_ ? 1 : 0);  // otherwise when the incoming file is complete
     });
 }
 

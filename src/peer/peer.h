@@ -52,6 +52,7 @@ private:
     QStringList queued_;
     QSet<int> receiving_;        // incoming files not yet complete
     bool drained_ = false;
+    bool lostFile_ = false;      // a file the peer sent did not arrive whole
 };
 
 }  // namespace qovrel_peer

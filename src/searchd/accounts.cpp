@@ -67,6 +67,19 @@ void AccountStore::reload() {
         if (colon <= 0) continue;
         fresh.insert(line.left(colon).toLower(), line.mid(colon + 1));
     }
+    // An unknown name is checked against a hash of the iteration count most accounts use,
+    // so that it costs what a wrong password costs.
+    QHash<int, int> counts;
+    for (const QString& h : fresh) ++counts[h.section(':', 1, 1).toInt()];
+    int iterations = kDefaultIterations, most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.key() >= 1 && it.value() > most) {
+            most = it.value();
+            iterations = it.key();
+        }
+    decoy_ = QString("pbkdf2-sha256:%1:%2:%3")
+                 .arg(iterations)
+                 .arg(QString::fromLatin1(QByteArray(16, '\0').toBase64()), QString::fromLatin1(QByteArray(32, '\0').toBase64()));
     hashes_ = std::move(fresh);
     loadedMtime_ = fi.lastModified();
     loadedSize_ = fi.size();
@@ -81,7 +94,11 @@ bool AccountStore::exists(const QString& name) {
 bool AccountStore::verify(const QString& name, const QString& password) {
     reload();
     const auto it = hashes_.constFind(name.toLower());
-    return it != hashes_.constEnd() && checkHash(*it, password);
+    if (it == hashes_.constEnd()) {
+        (void)checkHash(decoy_.isEmpty() ? "pbkdf2-sha256:" + QString::number(kDefaultIterations) + "::" : decoy_, password);
+        return false;
+    }
+    return checkHash(*it, password);
 }
 
 bool AccountStore::setPassword(const QString& path, const QString& name, const QString& password, int iterations,

@@ -33,6 +33,7 @@ private:
     QDateTime loadedMtime_;
     qint64 loadedSize_ = -1;
     QHash<QString, QString> hashes_;  // lower-case name -> stored hash
+    QString decoy_;                   // checked for names without an account
 };
 
 }  // namespace searchd

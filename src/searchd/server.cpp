@@ -3,6 +3,7 @@
 #include "p2p/devp2p.h"
 #include "p2p/frame.h"
 #include "p2p/framedsocket.h"
+#include "p2p/messages.h"
 #include "p2p/tlslistener.h"
 
 #include <QDateTime>
@@ -39,8 +40,13 @@ QJsonObject helloObject() {
 }  // namespace
 
 SearchServer::SearchServer(ServerConfig config, QObject* parent)
-    : QObject(parent), cfg_(std::move(config)), accounts_(cfg_.accountsPath) {
+    : QObject(parent),
+      cfg_(std::move(config)),
+      accounts_(cfg_.accountsPath),
+      throttle_(ThrottleLimits{cfg_.maxLoginFailures, cfg_.maxAccountFailures, 60000, cfg_.throttleTableSize}) {
     clock_.start();
+    connect(&repeatTimer_, &QTimer::timeout, this, &SearchServer::flushRepeats);
+    repeatTimer_.start(std::max(cfg_.repeatWindowMs, 100));
     connect(&pingTimer_, &QTimer::timeout, this, [this] {
         const QByteArray ping = encodeFrame(Msg::PingMsg, {});
         for (auto it = conns_.begin(); it != conns_.end(); ++it)
@@ -50,7 +56,25 @@ SearchServer::SearchServer(ServerConfig config, QObject* parent)
 }
 
 SearchServer::~SearchServer() {
+    flushRepeats();
     for (FramedSocket* fs : conns_.keys()) fs->disconnect(this);
+}
+
+void SearchServer::logRefusal(const QString& line) {
+    auto it = repeats_.find(line);
+    if (it != repeats_.end()) {
+        ++*it;
+        return;
+    }
+    log(line);
+    if (repeats_.size() < 1000) repeats_.insert(line, 0);  // bounded: past that, lines are logged as they come
+}
+
+void SearchServer::flushRepeats() {
+    for (auto it = repeats_.cbegin(); it != repeats_.cend(); ++it)
+        if (it.value() > 0)
+            log(QString("%1 (%2 more times in %3 s)").arg(it.key()).arg(it.value()).arg(cfg_.repeatWindowMs / 1000.0));
+    repeats_.clear();
 }
 
 void SearchServer::log(const QString& line) const {
@@ -90,33 +114,42 @@ int SearchServer::relayCount() const {
 }
 
 void SearchServer::onAccepted(QSslSocket* s) {
-    if (conns_.size() >= cfg_.maxConnections) {
-        log("refused a connection from " + p2p::addressText(s->peerAddress()) + ": too many connections");
-        s->abort();
-        s->deleteLater();
-        return;
-    }
     const QString address = p2p::addressText(s->peerAddress());
-    int fromAddress = 0;
-    for (const auto& other : conns_) fromAddress += other.remote == address;
-    if (fromAddress >= cfg_.maxConnectionsPerAddress) {
-        log("refused a connection from " + address + ": too many connections from that address");
+    int fromAddress = 0, waiting = 0;
+    for (const auto& other : conns_) {
+        if (other.remote != address) continue;
+        ++fromAddress;
+        waiting += other.role == Conn::New || other.role == Conn::Hello;
+    }
+    QString why;
+    if (conns_.size() >= cfg_.maxConnections) why = "too many connections";
+    else if (fromAddress >= cfg_.maxConnectionsPerAddress) why = "too many connections from that address";
+    else if (waiting >= cfg_.maxUnauthenticatedPerAddress) why = "too many connections from that address not logged in";
+    if (!why.isEmpty()) {
+        logRefusal("refused a connection from " + address + ": " + why);
         s->abort();
         s->deleteLater();
         return;
     }
-    auto* fs = new FramedSocket(s, p2p::kDefaultMaxFrame, cfg_.helloTimeoutMs, this);
+    // Until it has logged in (or joined a relay) a connection gets little: small frames and
+    // a deadline counted from now that no trickle of bytes extends.
+    auto* fs = new FramedSocket(s, cfg_.preLoginMaxFrame, cfg_.helloTimeoutMs, this);
+    fs->setDeadline(cfg_.helloTimeoutMs, QString("not logged in within %1 ms").arg(cfg_.helloTimeoutMs));
+    fs->setMaxBacklog(cfg_.maxBacklog);
     Conn c;
     c.address = address;
     c.remote = address;
+    c.budget = {p2p::RateBucket(cfg_.searchRate, cfg_.searchBurst), p2p::RateBucket(cfg_.linkRate, cfg_.linkBurst),
+                p2p::RateBucket(cfg_.pingRate, cfg_.pingBurst)};
     conns_.insert(fs, c);
     connect(fs, &FramedSocket::encrypted, this, [fs] { fs->send(encodeJson(Msg::Hello, helloObject())); });
     connect(fs, &FramedSocket::frameReceived, this, [this, fs](quint8 t, const QByteArray& b) { onFrame(fs, t, b); });
     connect(fs, &FramedSocket::closed, this, [this, fs](int e, const QString& r) { onClosed(fs, e, r); });
 }
 
-void SearchServer::refuse(FramedSocket* fs, int code, const QString& message, const QString& logLine) {
-    log(logLine);
+void SearchServer::refuse(FramedSocket* fs, int code, const QString& message, const QString& logLine, bool repeatable) {
+    if (repeatable) logRefusal(logLine);
+    else log(logLine);
     fs->send(encodeJson(Msg::Error, {{"code", code}, {"message", message}}));
     fs->close(code, message, true);
 }
@@ -129,23 +162,23 @@ void SearchServer::onFrame(FramedSocket* fs, quint8 type, const QByteArray& body
     if (c.role == Conn::New) {
         const auto hello = parseJson(body);
         if (Msg(type) != Msg::Hello || !hello || hello->value("proto").toString() != kProtocolName)
-            return refuse(fs, ErrProtocol, "expected hello", "closed " + c.address + ": no hello");
+            return refuse(fs, ErrProtocol, "expected hello", "closed " + c.address + ": no hello", true);
         if (hello->value("version").toInt() != kProtocolVersion)
             return refuse(fs, ErrVersion, "protocol version not supported",
-                          "closed " + c.address + ": protocol version " + QString::number(hello->value("version").toInt()));
+                          "closed " + c.address + ": protocol version " + QString::number(hello->value("version").toInt()), true);
         c.role = Conn::Hello;
         return;
     }
     if (c.role == Conn::Control && (Msg(type) == Msg::Pong || Msg(type) == Msg::PingMsg)) {
-        if (Msg(type) == Msg::PingMsg) fs->send(encodeFrame(Msg::Pong, {}));
+        if (Msg(type) == Msg::PingMsg && c.budget.pings.take(clock_.elapsed())) fs->send(encodeFrame(Msg::Pong, {}));
         return;
     }
-    const auto obj = parseJson(body);
-    if (!obj) return refuse(fs, ErrProtocol, "malformed message", "closed " + c.address + ": malformed message");
+    const auto obj = decodeMessage(type, body);
+    if (!obj) return refuse(fs, ErrProtocol, "malformed message", "closed " + c.address + ": malformed message", true);
     if (c.role == Conn::Hello) {
         if (Msg(type) == Msg::Login) return onLogin(fs, c, *obj);
         if (Msg(type) == Msg::RelayJoin) return onRelayJoin(fs, c, *obj);
-        return refuse(fs, ErrNotAuthorized, "log in first", "closed " + c.address + ": message before login");
+        return refuse(fs, ErrNotAuthorized, "log in first", "closed " + c.address + ": message before login", true);
     }
     switch (Msg(type)) {
     case Msg::Search: return onSearch(fs, c, *obj);
@@ -164,7 +197,7 @@ void SearchServer::onClosed(FramedSocket* fs, int error, const QString& reason) 
     const Conn c = *it;
     conns_.erase(it);
     if (error == ErrFrameTooLarge || error == ErrProtocol || error == ErrTimeout)
-        log(QString("closed %1%2: %3").arg(c.address, c.user.isEmpty() ? QString() : " (" + c.user + ")", reason));
+        logRefusal(QString("closed %1%2: %3").arg(c.address, c.user.isEmpty() ? QString() : " (" + c.user + ")", reason));
     if (c.role == Conn::Control) {
         const QString key = c.user.toLower();
         if (online_.value(key) == fs) {
@@ -182,34 +215,22 @@ void SearchServer::onClosed(FramedSocket* fs, int error, const QString& reason) 
     }
 }
 
-bool SearchServer::throttled(const QString& address) {
-    auto it = failures_.find(address);
-    if (it == failures_.end()) return false;
-    const qint64 now = clock_.elapsed();
-    while (!it->isEmpty() && now - it->first() > 60000) it->removeFirst();
-    if (it->isEmpty()) {
-        failures_.erase(it);
-        return false;
-    }
-    return it->size() >= cfg_.maxLoginFailures;
-}
-
-void SearchServer::noteFailure(const QString& address) {
-    if (failures_.size() > 10000) failures_.clear();  // bounded memory under a flood of addresses
-    failures_[address].append(clock_.elapsed());
-}
-
 void SearchServer::onLogin(FramedSocket* fs, Conn& c, const QJsonObject& o) {
     const QString user = o.value("user").toString();
-    if (throttled(c.address))
+    const QString shown = validName(user) ? user : QString("?");
+    const QString account = validName(user) ? user : QString();
+    const auto verdict = throttle_.check(c.address, account, clock_.elapsed());
+    if (verdict != LoginThrottle::Verdict::Allowed)
         return refuse(fs, ErrLoginThrottled, devP2P::ErrorText(ErrLoginThrottled),
-                      "login refused for " + (validName(user) ? user : QString("?")) + " from " + c.address + ": too many attempts");
+                      "login refused for " + shown + " from " + c.address +
+                          (verdict == LoginThrottle::Verdict::AddressLocked ? ": too many attempts"
+                                                                            : ": too many attempts for this account"),
+                      true);
     if (!validName(user) || !accounts_.verify(user, o.value("password").toString())) {
-        noteFailure(c.address);
+        throttle_.failed(c.address, account, clock_.elapsed());
         if (!accounts_.lastError().isEmpty()) log(accounts_.lastError());
         return refuse(fs, ErrLogin, devP2P::ErrorText(ErrLogin),
-                      "login refused for " + (validName(user) ? user : QString("?")) + " from " + c.address +
-                          ": wrong user name or password");
+                      "login refused for " + shown + " from " + c.address + ": wrong user name or password", true);
     }
     if (FramedSocket* old = online_.value(user.toLower())) {
         log("login of " + user + " replaces the session from " + conns_.value(old).address);
@@ -225,6 +246,8 @@ void SearchServer::onLogin(FramedSocket* fs, Conn& c, const QJsonObject& o) {
     if (c.port < 0 || c.port > 65535) c.port = 0;
     c.fingerprint = o.value("fingerprint").toString();
     online_.insert(user.toLower(), fs);
+    fs->setDeadline(0, {});
+    fs->setMaxFrame(p2p::kDefaultMaxFrame);
     fs->setIdleTimeout(cfg_.idleTimeoutMs);
     fs->send(encodeJson(Msg::LoginOk, {}));
     log("login " + user + " from " + p2p::addressText(fs->socket()->peerAddress()));
@@ -235,13 +258,18 @@ FramedSocket* SearchServer::onlineConn(const QString& name) const { return onlin
 void SearchServer::onSearch(FramedSocket* fs, Conn& c, const QJsonObject& o) {
     const QString peer = o.value("peer").toString();
     QJsonObject r{{"peer", peer}, {"custom", o.value("custom").toString()}};
+    if (!c.budget.searches.take(clock_.elapsed())) {
+        r["code"] = ErrServer;
+        logRefusal("searches by " + c.user + " refused: too many");
+        return fs->send(encodeJson(Msg::SearchResult, r));
+    }
     if (FramedSocket* t = validName(peer) ? onlineConn(peer) : nullptr) {
         const Conn& tc = conns_[t];
         r["descriptor"] = makeDescriptor(tc.user, tc.address, tc.port);
         r["code"] = ErrNone;
     } else {
         r["code"] = (validName(peer) && accounts_.exists(peer)) ? ErrPeerOffline : ErrPeerNotFound;
-        log("search by " + c.user + " for " + (validName(peer) ? peer : QString("?")) + ": " +
+        logRefusal("search by " + c.user + " for " + (validName(peer) ? peer : QString("?")) + ": " +
             devP2P::ErrorText(r["code"].toInt()));
     }
     fs->send(encodeJson(Msg::SearchResult, r));
@@ -264,7 +292,8 @@ void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o
     QJsonObject g{{"peer", peer}};
     FramedSocket* t = validName(peer) ? onlineConn(peer) : nullptr;
     int code = ErrNone;
-    if (!t) code = (validName(peer) && accounts_.exists(peer)) ? ErrPeerOffline : ErrPeerNotFound;
+    if (!c.budget.links.take(clock_.elapsed())) code = ErrServer;
+    else if (!t) code = (validName(peer) && accounts_.exists(peer)) ? ErrPeerOffline : ErrPeerNotFound;
     else if (t == fs) code = ErrInvalidArgument;
     if (!code) {
         expireLinks();
@@ -276,7 +305,7 @@ void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o
     }
     if (code) {
         g["code"] = code;
-        log("link " + c.user + " -> " + (validName(peer) ? peer : QString("?")) + " refused: " + devP2P::ErrorText(code));
+        logRefusal("link " + c.user + " -> " + (validName(peer) ? peer : QString("?")) + " refused: " + devP2P::ErrorText(code));
         return fs->send(encodeJson(Msg::LinkGrant, g));
     }
     const Conn& tc = conns_[t];
@@ -328,12 +357,16 @@ void SearchServer::onRelayJoin(FramedSocket* fs, Conn& c, const QJsonObject& o) 
     auto it = links_.find(id);
     if (it == links_.end() || it->expiry.hasExpired() || !sameSecret(it->secret, o.value("secret").toString().toLatin1()) ||
         (role != "a" && role != "b") || (role == "a" ? it->ja : it->jb))
-        return refuse(fs, ErrNotAuthorized, "relay refused", "relay refused for " + c.address + ": bad link or secret");
+        return refuse(fs, ErrNotAuthorized, "relay refused", "relay refused for " + c.address + ": bad link or secret", true);
     LinkRec& rec = *it;
     c.role = Conn::Relay;
     c.link = id;
     c.user = role == "a" ? rec.a : rec.b;
     (role == "a" ? rec.ja : rec.jb) = fs;
+    fs->setDeadline(0, {});
+    fs->setMaxFrame(p2p::kDefaultMaxFrame);
+    // Reading pauses at the high-water mark, so at most one frame per turn comes on top.
+    fs->setMaxBacklog(cfg_.relayHighWater + 2 * qint64(p2p::kDefaultMaxFrame) + 1024 * 1024);
     fs->setIdleTimeout(cfg_.idleTimeoutMs);
     if (!(rec.ja && rec.jb)) {
         const QString other = role == "a" ? rec.b : rec.a;

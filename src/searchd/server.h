@@ -4,6 +4,9 @@
 #pragma once
 
 #include "accounts.h"
+#include "throttle.h"
+
+#include "p2p/ratelimit.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace p2p {
 class FramedSocket;
@@ -34,12 +38,23 @@ struct ServerConfig {
     bool forceRelay = false;          // tell every pair to relay
     int pingIntervalMs = 30000;
     int idleTimeoutMs = 90000;
-    int helloTimeoutMs = 10000;
+    int helloTimeoutMs = 10000;       // from connecting to a finished login or relay join, whatever arrives
     int linkLifetimeMs = 30000;       // a granted link must stand (or join the relay) within this
     int maxLoginFailures = 5;         // failed logins per address per minute before refusals
+    int maxAccountFailures = 20;      // failed logins for one account per minute, from anywhere
+    int throttleTableSize = 10000;    // addresses and accounts the login throttle remembers
     int maxConnections = 1000;
     int maxConnectionsPerAddress = 64;
+    int maxUnauthenticatedPerAddress = 8;  // connections from one address not yet logged in
+    quint32 preLoginMaxFrame = 16 * 1024;  // frame limit until login or relay join
+    qint64 maxBacklog = 8 * 1024 * 1024;   // unsent answers to one client before it is dropped
     qint64 relayHighWater = 8 * 1024 * 1024;
+    // Per connection: average per second and burst. Searches and link requests beyond them
+    // are answered with error 29, pings beyond them are dropped.
+    double searchRate = 20, searchBurst = 50;
+    double linkRate = 2, linkBurst = 5;
+    double pingRate = 1, pingBurst = 5;
+    int repeatWindowMs = 10000;  // identical refusals within this are logged once, with a count
     std::function<void(const QString&)> log;  // one line per event; default: standard error
 };
 
@@ -54,6 +69,9 @@ public:
     int relayCount() const;
 
 private:
+    struct Budget {
+        p2p::RateBucket searches, links, pings;  // per connection
+    };
     struct Conn {
         enum Role { New, Hello, Control, Relay } role = New;
         QString user, address, fingerprint;
@@ -61,6 +79,7 @@ private:
         int port = 0;
         QString link;
         QPointer<p2p::FramedSocket> partner;
+        Budget budget;
     };
     struct LinkRec {
         QString a, b;  // requester, target
@@ -71,10 +90,14 @@ private:
     };
 
     void log(const QString& line) const;
+    // Refusals a hostile client can repeat at will: the first is logged at once, the
+    // repetitions within the window as one line with their count.
+    void logRefusal(const QString& line);
+    void flushRepeats();
     void onAccepted(QSslSocket* s);
     void onFrame(p2p::FramedSocket* fs, quint8 type, const QByteArray& body);
     void onClosed(p2p::FramedSocket* fs, int error, const QString& reason);
-    void refuse(p2p::FramedSocket* fs, int code, const QString& message, const QString& logLine);
+    void refuse(p2p::FramedSocket* fs, int code, const QString& message, const QString& logLine, bool repeatable = false);
     void onLogin(p2p::FramedSocket* fs, Conn& c, const QJsonObject& o);
     void onSearch(p2p::FramedSocket* fs, Conn& c, const QJsonObject& o);
     void onLinkRequest(p2p::FramedSocket* fs, Conn& c, const QJsonObject& o);
@@ -82,8 +105,6 @@ private:
     void onLinkUp(Conn& c, const QJsonObject& o);
     void onRelayJoin(p2p::FramedSocket* fs, Conn& c, const QJsonObject& o);
     void relayFrame(p2p::FramedSocket* fs, Conn& c, quint8 type, const QByteArray& body);
-    bool throttled(const QString& address);
-    void noteFailure(const QString& address);
     void expireLinks();
     p2p::FramedSocket* onlineConn(const QString& name) const;
 
@@ -93,8 +114,9 @@ private:
     QHash<p2p::FramedSocket*, Conn> conns_;
     QHash<QString, p2p::FramedSocket*> online_;  // lower-case user name
     QHash<QString, LinkRec> links_;
-    QHash<QString, QList<qint64>> failures_;       // address -> times (ms, monotonic)
-    QTimer pingTimer_;
+    LoginThrottle throttle_;
+    QHash<QString, int> repeats_;  // refusal line -> times seen since it was logged
+    QTimer pingTimer_, repeatTimer_;
     QElapsedTimer clock_;
 };
 
