@@ -11,23 +11,53 @@ namespace {
 
 using namespace p2p;
 
-// What every receiver relies on once decodeMessage has accepted a body.
+// What the receivers of each type rely on once decodeMessage has accepted a body: the
+// numbers they convert are whole and in range.
 void checkAccepted(quint8 type, const QJsonObject& o) {
     const auto whole = [&](const char* key, double lo, double hi) {
         if (!o.contains(QLatin1StringView(key))) return;
         const double d = o.value(QLatin1StringView(key)).toDouble(NAN);
         if (!(d >= lo && d <= hi) || std::floor(d) != d) std::abort();
     };
-    for (const char* key : {"code", "version", "forw"}) whole(key, -2147483648.0, 2147483647.0);
-    whole("port", 0, 65535);
-    whole("chan", 0, 4294967295.0);
-    whole("owner", 0, 1);
-    whole("file", 0, 2147483647.0);
-    if (o.contains(QLatin1StringView("chan")) && double(chanField(o)) != o.value("chan").toDouble()) std::abort();
-    if (Msg(type) == Msg::FileOffer) {
+    constexpr double kInt32Min = -2147483648.0, kInt32Max = 2147483647.0;
+    switch (Msg(type)) {
+    case Msg::Hello: whole("version", kInt32Min, kInt32Max); break;
+    case Msg::Login: whole("port", 0, 65535); break;
+    case Msg::LinkGrant: whole("port", 0, 65535); break;
+    case Msg::FileOffer: {
+        whole("file", 0, kInt32Max);
         const qint64 size = sizeField(o);
-        if (size < 0) std::abort();
-        if (size != kSizeTooLarge && double(size) != o.value("size").toDouble()) std::abort();
+        if (size < 0 || (size != kSizeTooLarge && double(size) != o.value("size").toDouble())) std::abort();
+        break;
+    }
+    case Msg::FileAccept:
+    case Msg::FileEnd:
+    case Msg::FileDoneMsg: whole("file", 0, kInt32Max); break;
+    case Msg::FwdAnnounce: whole("forw", kInt32Min, kInt32Max); whole("port", 0, 65535); break;
+    case Msg::FwdAccept:
+    case Msg::FwdRefuse: whole("forw", kInt32Min, kInt32Max); break;
+    case Msg::FwdOpen:
+        whole("forw", kInt32Min, kInt32Max);
+        whole("port", 0, 65535);
+        [[fallthrough]];
+    case Msg::FwdOpened:
+    case Msg::FwdCloseMsg:
+        if (Msg(type) == Msg::FwdCloseMsg) whole("owner", 0, 1);
+        if (double(chanField(o)) != o.value("chan").toDouble()) std::abort();
+        break;
+    default: break;
+    }
+    switch (Msg(type)) {
+    case Msg::Error:
+    case Msg::Bye:
+    case Msg::SearchResult:
+    case Msg::LinkGrant:
+    case Msg::LinkRefuse:
+    case Msg::FileEnd:
+    case Msg::FileDoneMsg:
+    case Msg::FwdRefuse:
+    case Msg::FwdCloseMsg: whole("code", kInt32Min, kInt32Max); break;
+    default: break;
     }
 }
 
