@@ -1,8 +1,11 @@
 #include "support.h"
 
+#include <QDeadlineTimer>
+
 #include "searchd/accounts.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -111,7 +114,9 @@ bool RawClient::open(quint16 port) {
     s_.setSslConfiguration(c);
     QSignalSpy enc(&s_, &QSslSocket::encrypted);
     s_.connectToHostEncrypted("127.0.0.1", port);
-    if (!waitCount(enc)) return false;
+    // A refused connection ends before its handshake does.
+    if (!waitFor([&] { return enc.count() > 0 || s_.state() == QAbstractSocket::UnconnectedState; }) || enc.isEmpty())
+        return false;
     auto h = next();
     return h && p2p::Msg(h->type) == p2p::Msg::Hello;
 }
@@ -127,6 +132,22 @@ bool RawClient::openUnverified(const QString& host, quint16 port) {
     if (!waitCount(enc)) return false;
     auto h = next();
     return h && p2p::Msg(h->type) == p2p::Msg::Hello;
+}
+
+bool RawClient::login(const QString& user) {
+    hello();
+    send(p2p::encodeJson(p2p::Msg::Login, {{"user", user}, {"password", user + "-secret"}, {"port", 0}}));
+    const auto ok = next();
+    return ok && p2p::Msg(ok->type) == p2p::Msg::LoginOk;
+}
+
+bool waitFor(const std::function<bool()>& pred, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
 }
 
 void RawClient::hello(int version) {

@@ -24,6 +24,9 @@ const Certs& certs();
 
 constexpr int kWait = 8000;  // ms: an upper bound, never a delay
 
+// Runs the event loop until pred holds or ms have passed.
+bool waitFor(const std::function<bool()>& pred, int ms = kWait);
+
 // Waits for at least n emissions (counting those already caught).
 inline bool waitCount(QSignalSpy& spy, int n = 1, int ms = kWait) {
     while (spy.count() < n)
@@ -59,6 +62,10 @@ public:
     // To a peer's direct-link listener: its certificate is self-signed, so it is not checked.
     bool openUnverified(const QString& host, quint16 port);
     void send(const QByteArray& bytes) { s_.write(bytes); }
+    // From now on takes at most a few KiB off the network: a client that does not read.
+    void stopReading() { s_.setReadBufferSize(4096); }
+    // Logs in with the fixture's password for user (hello included); false unless LoginOk.
+    bool login(const QString& user);
     void hello(int version = p2p::kProtocolVersion);
     std::optional<p2p::Frame> next(int ms = kWait);
     bool waitClosed(int ms = kWait);

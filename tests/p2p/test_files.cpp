@@ -147,3 +147,30 @@ TEST_F(FileTest, RefusalsReachTheSender) {
     linkWith({});
     EXPECT_EQ(alice_->SendFile(101, tmp_.filePath("missing"), "m", false), ErrFileOpen);
 }
+
+TEST_F(FileTest, ANameTakenWhileATransferRunsIsNeverOverwritten) {
+    linkWith({});
+    const QByteArray data = randomBytes(300 * 1024);
+    const QString a = writeFile(tmp_.filePath("a.bin"), data), b = writeFile(tmp_.filePath("b.bin"), "second");
+    const QString target = QDir(inbox_).filePath("same.bin");
+
+    // A second offer of a name whose transfer is still running.
+    QSignalSpy sent(alice_.get(), &devP2P::FileDone);
+    ASSERT_EQ(alice_->SendFile(101, a, "same.bin", false), 0);
+    ASSERT_EQ(alice_->SendFile(102, b, "same.bin", false), 0);
+    ASSERT_TRUE(waitCount(sent, 2));
+    QMap<int, int> ends;
+    for (const auto& e : sent) ends[e[0].toInt()] = e[1].toInt();
+    EXPECT_EQ(ends.value(101), ErrNone);
+    EXPECT_EQ(ends.value(102), ErrFileExists);
+    EXPECT_EQ(readFile(target), data);
+
+    // A file made locally under the name while the data is on its way is kept.
+    QFile::remove(target);
+    QObject::connect(bob_.get(), &devP2P::FileReceive, bob_.get(), [&] { writeFile(target, "made here"); });
+    int receiverError = -1;
+    EXPECT_EQ(send(a, "same.bin", false, &receiverError), ErrFileExists);
+    EXPECT_EQ(receiverError, ErrFileExists);
+    EXPECT_EQ(readFile(target), "made here");
+    EXPECT_EQ(QDir(inbox_).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary file left
+}

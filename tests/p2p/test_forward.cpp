@@ -24,8 +24,11 @@ public:
 
 class ForwardTest : public LinkTest {
 protected:
-    void linkWith(const QStringList& bobTargets) {
-        bob_ = peer("bob", "alice", [&](Settings& s) { s.forwardTargets = bobTargets; });
+    void linkWith(const QStringList& bobTargets, const std::function<void(Settings&)>& bobSettings = {}) {
+        bob_ = peer("bob", "alice", [&](Settings& s) {
+            s.forwardTargets = bobTargets;
+            if (bobSettings) bobSettings(s);
+        });
         alice_ = peer("alice", "bob");
         link(*alice_, *bob_);
     }
@@ -101,4 +104,26 @@ TEST_F(ForwardTest, ChannelsListenOnLoopbackOnlyAndNeedALink) {
     f->ListenIP("0.0.0.0");
     EXPECT_EQ(alice_->EnableForward(1), ErrForwardListen);
     EXPECT_EQ(alice_->EnableForward(9), ErrForwardChannel);
+}
+
+TEST_F(ForwardTest, ChannelsBeyondThePeersCapAreRefused) {
+    EchoServer echo;
+    linkWith({QString("127.0.0.1:%1").arg(echo.serverPort())}, [](Settings& s) { s.maxChannelsPerForward = 2; });
+    devP2PForward* f = channel("127.0.0.1", echo.serverPort());
+    QSignalSpy open(alice_.get(), &devP2P::ForwardOpen), gone(alice_.get(), &devP2P::UserDisconnected);
+    ASSERT_EQ(alice_->EnableForward(1), 0);
+    ASSERT_TRUE(waitCount(open));
+    QTcpSocket clients[3];
+    for (auto& c : clients) c.connectToHost("127.0.0.1", quint16(f->ListenPort()));
+    ASSERT_TRUE(waitCount(gone));
+    EXPECT_EQ(gone[0][3].toInt(), ErrForwardConnect);
+    EXPECT_EQ(gone[0][1].toInt(), 3);  // the third channel
+    // The two within the cap carry data.
+    clients[0].write("ping");
+    QByteArray back;
+    EXPECT_TRUE(waitFor([&] {
+        back += clients[0].readAll();
+        return back == "ping";
+    }));
+    EXPECT_EQ(gone.count(), 1);
 }

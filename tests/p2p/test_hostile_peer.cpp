@@ -44,6 +44,9 @@ TEST_F(HostilePeerTest, BadFramesOnTheLinkEndItWithTheReasonAndTheComponentGoesO
         {"short text frame", encodeFrame(Msg::Text, "ab"), ErrProtocol},
         {"unknown type", encodeFrame(Msg(200), "{}"), ErrProtocol},
         {"empty frame", QByteArray(4, '\0'), ErrProtocol},
+        {"channel number out of range",
+         encodeJson(Msg::FwdOpen, {{"forw", 1}, {"chan", 1e30}, {"host", "127.0.0.1"}, {"port", 80}}), ErrProtocol},
+        {"negative file size", encodeJson(Msg::FileOffer, {{"file", 1}, {"name", "x"}, {"size", -1}}), ErrProtocol},
     };
     for (const auto& c : cases) {
         auto bob = peer("bob", "alice");
@@ -105,4 +108,35 @@ TEST_F(HostilePeerTest, ASilentLinkEndsAfterTheIdleTimeout) {
     ASSERT_TRUE(waitCount(linked));
     ASSERT_TRUE(waitCount(stopped));
     EXPECT_EQ(stopped[0][0].toInt(), ErrTimeout);
+}
+
+TEST_F(HostilePeerTest, AHugeFileSizeIsRefusedAsTooLargeAndTheLinkGoesOn) {
+    auto bob = peer("bob", "alice", [this](Settings& s) { s.fileFolder = tmp_.path(); });
+    QSignalSpy linked(bob.get(), &devP2P::LinkDone), texts(bob.get(), &devP2P::TextReceived);
+    RawClient control, link;
+    linkRaw(control, link);
+    ASSERT_TRUE(waitCount(linked));
+    link.send(encodeJson(Msg::FileOffer, {{"file", 7}, {"name", "huge.bin"}, {"size", 1e30}}));
+    auto answer = link.next();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(Msg(answer->type), Msg::FileDoneMsg);
+    EXPECT_EQ(parseJson(answer->body)->value("code").toInt(), ErrFileTooLarge);
+    link.send(encodeBinary(Msg::Text, 1, "still here"));
+    EXPECT_TRUE(waitCount(texts));
+    EXPECT_EQ(bob->State(), StateLinked);
+}
+
+TEST_F(HostilePeerTest, PingsFasterThanKeepAliveGetNoMoreAnswersThanKeepAliveNeeds) {
+    auto bob = peer("bob", "alice");
+    QSignalSpy linked(bob.get(), &devP2P::LinkDone), pings(bob.get(), &devP2P::Ping), texts(bob.get(), &devP2P::TextReceived);
+    RawClient control, link;
+    linkRaw(control, link);
+    ASSERT_TRUE(waitCount(linked));
+    link.stopReading();
+    QByteArray flood;
+    for (int i = 0; i < 5000; ++i) flood += encodeFrame(Msg::PingMsg, {});
+    link.send(flood + encodeBinary(Msg::Text, 1, "end"));
+    ASSERT_TRUE(waitCount(texts));
+    EXPECT_LT(pings.count(), 50);  // a burst and a few per second, not one pong per ping
+    EXPECT_EQ(bob->State(), StateLinked);
 }

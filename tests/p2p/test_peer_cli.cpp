@@ -111,3 +111,25 @@ TEST_F(PeerCliTest, FailuresExitNonZeroWithAClearMessage) {
         EXPECT_FALSE(r.err.contains("alice-secret"));
     }
 }
+
+TEST_F(PeerCliTest, LosingAFileBeingReceivedExitsNonZero) {
+    const QString inbox = tmp_.filePath("inbox");
+    QDir().mkpath(inbox);
+    const QString file = tmp_.filePath("big.bin");
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(20 * 1024 * 1024, 'B'));
+    f.close();
+    auto alice = peer("alice", "bob");
+    QSignalSpy linked(alice.get(), &devP2P::LinkDone), progress(alice.get(), &devP2P::FileProgress);
+    QProcess* bob = launch(args("bob", "alice", {"--receive-dir", inbox}), "");
+    ASSERT_TRUE(waitCount(linked, 1, 15000));
+    ASSERT_EQ(linked[0][2].toInt(), 0);
+    ASSERT_EQ(alice->SendFile(5, file, "big.bin", false), 0);
+    ASSERT_TRUE(waitCount(progress));
+    alice->Stop();  // mid-transfer
+    const PeerRun b = finish(bob);
+    EXPECT_EQ(b.code, 1) << b.err.toStdString();
+    EXPECT_TRUE(b.err.contains("file")) << b.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(inbox).filePath("big.bin")));
+}
