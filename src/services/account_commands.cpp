@@ -5,6 +5,7 @@
 #include "services/balance.h"
 #include "services/bill_payment.h"
 #include "services/price_list.h"
+#include "services/transfer.h"
 
 namespace qovrel {
 
@@ -28,6 +29,11 @@ std::optional<std::string> AccountCommands::CekHarga2(const std::string& member,
 void AccountCommands::BayarTagihanPLN(const std::string& member, const std::string& number, const std::string& text,
                                       int terminal) {
     qovrel::BayarTagihanPLN(ctx_, member, number, text, terminal);
+}
+
+void AccountCommands::TambahDeposit(const std::string& member, const std::string& number, const std::string& tujuan,
+                                    const std::string& jumlah, int terminal) {
+    qovrel::TambahDeposit(ctx_, member, number, tujuan, jumlah, terminal);
 }
 
 } // namespace qovrel

@@ -19,6 +19,9 @@ public:
     std::optional<std::string> CekHarga2(const std::string& member, const std::string& kodeOpr) override;
     void BayarTagihanPLN(const std::string& member, const std::string& number, const std::string& text,
                          int terminal) override;
+    // Money-moving commands (services/transfer.h and its neighbours).
+    void TambahDeposit(const std::string& member, const std::string& number, const std::string& tujuan,
+                       const std::string& jumlah, int terminal) override;
 
 private:
     Context& ctx_;

@@ -48,4 +48,10 @@ std::optional<std::string> ConfigurationTable::biaya(const std::string& kode) {
         .optionalText("biaya");
 }
 
+std::optional<std::string> ConfigurationTable::parsingLevel(const std::string& kode, int level) {
+    return db_.query("SELECT parsing FROM configuration WHERE kode = ? AND level = ? ORDER BY id LIMIT 1",
+                     {kode, level})
+        .optionalText("parsing");
+}
+
 } // namespace qovrel

@@ -30,6 +30,8 @@ public:
     std::uint64_t setLastTrxId(const std::string& value);
     // `biaya` (the fee) of the first row with this kode, as the server gives it; nullopt when none.
     std::optional<std::string> biaya(const std::string& kode);
+    // `parsing` of the first row with this kode and level.
+    std::optional<std::string> parsingLevel(const std::string& kode, int level);
 
 private:
     Database& db_;

@@ -132,4 +132,60 @@ std::int64_t TransaksiTable::jumlahProdukBerhasil(const std::string& kodeReselle
     return r.firstInteger("jumlah").value_or(0);
 }
 
+bool TransaksiTable::adaTambahDeposit(const std::string& target, std::int64_t amount, const std::string& dayStart,
+                                      const std::string& dayEnd, const std::string& sender) {
+    return !db_.query("SELECT id FROM transaksi WHERE kode_reseller = ? AND harga_beli = ? "
+                      "AND datetime_transaksi >= ? AND datetime_transaksi <= ? AND keterangan LIKE ? LIMIT 1",
+                      {target, static_cast<long long>(amount), dayStart, dayEnd,
+                       "%Penambahan Deposit oleh " + escapeLike(sender) + " %"})
+                .empty();
+}
+
+std::optional<std::pair<std::string, std::string>> TransaksiTable::menungguTerakhir(const std::string& kodeReseller,
+                                                                                   const std::string& dayStart,
+                                                                                   const std::string& dayEnd) {
+    Result r = db_.query("SELECT kode_produk, harga_beli FROM transaksi WHERE status = '2' AND kode_reseller = ? "
+                         "AND datetime_transaksi BETWEEN ? AND ? ORDER BY id DESC LIMIT 1",
+                         {kodeReseller, dayStart, dayEnd});
+    if (r.empty()) return std::nullopt;
+    return std::make_pair(r.front().text("kode_produk"), r.front().text("harga_beli"));
+}
+
+namespace {
+std::optional<TransaksiTable::Menunggu> menungguOf(const Result& r) {
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return TransaksiTable::Menunggu{row.integer("id"), row.text("harga_beli"), row.text("deposit_awal"),
+                                    row.text("deposit_akhir")};
+}
+} // namespace
+
+std::optional<TransaksiTable::Menunggu> TransaksiTable::pembayaranMenunggu(const std::string& kodeReseller,
+                                                                          const std::string& kodeTransaksi,
+                                                                          const std::string& dayStart,
+                                                                          const std::string& dayEnd) {
+    return menungguOf(db_.query("SELECT id, harga_beli, deposit_awal, deposit_akhir FROM transaksi "
+                                "WHERE kode_reseller = ? AND kode_transaksi = ? AND status = '2' "
+                                "AND datetime_transaksi BETWEEN ? AND ? ORDER BY id LIMIT 1",
+                                {kodeReseller, kodeTransaksi, dayStart, dayEnd}));
+}
+
+std::optional<TransaksiTable::Menunggu> TransaksiTable::pembayaranMenungguForUpdate(const std::string& kodeReseller,
+                                                                                   const std::string& kodeTransaksi,
+                                                                                   const std::string& dayStart,
+                                                                                   const std::string& dayEnd) {
+    return menungguOf(db_.query("SELECT id, harga_beli, deposit_awal, deposit_akhir FROM transaksi "
+                                "WHERE kode_reseller = ? AND kode_transaksi = ? AND status = '2' "
+                                "AND datetime_transaksi BETWEEN ? AND ? ORDER BY id LIMIT 1 FOR UPDATE",
+                                {kodeReseller, kodeTransaksi, dayStart, dayEnd}));
+}
+
+std::uint64_t TransaksiTable::batalkan(std::int64_t id, std::int64_t depositAwal, std::int64_t depositAkhir,
+                                       const std::string& keterangan) {
+    return db_.execute("UPDATE transaksi SET deposit_awal = ?, deposit_akhir = ?, status = '0', keterangan = ? "
+                       "WHERE id = ?",
+                       {static_cast<long long>(depositAwal), static_cast<long long>(depositAkhir), keterangan,
+                        static_cast<long long>(id)});
+}
+
 } // namespace qovrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qovrel {
@@ -75,6 +76,30 @@ public:
     // Number of the reseller's successful product transactions in the ledger between two times.
     std::int64_t jumlahProdukBerhasil(const std::string& kodeReseller, const std::string& dayStart,
                                       const std::string& dayEnd);
+
+    // True when the target has a row of `amount` between the two times whose note says that `sender`
+    // added it ("Penambahan Deposit oleh <sender> ..."; the code is followed by a blank).
+    bool adaTambahDeposit(const std::string& target, std::int64_t amount, const std::string& dayStart,
+                          const std::string& dayEnd, const std::string& sender);
+    // (`kode_produk`, `harga_beli`) of the reseller's newest waiting (status '2') row between two times.
+    std::optional<std::pair<std::string, std::string>> menungguTerakhir(const std::string& kodeReseller,
+                                                                        const std::string& dayStart,
+                                                                        const std::string& dayEnd);
+    // A waiting bank payment: the first status '2' row of the reseller with this kode_transaksi between
+    // two times.
+    struct Menunggu {
+        std::int64_t id = 0;
+        std::string hargaBeli, depositAwal, depositAkhir;
+    };
+    std::optional<Menunggu> pembayaranMenunggu(const std::string& kodeReseller, const std::string& kodeTransaksi,
+                                              const std::string& dayStart, const std::string& dayEnd);
+    // The same, locking the row until the open transaction ends.
+    std::optional<Menunggu> pembayaranMenungguForUpdate(const std::string& kodeReseller,
+                                                       const std::string& kodeTransaksi,
+                                                       const std::string& dayStart, const std::string& dayEnd);
+    // Marks a row failed (status '0') with its balances and note; the number of rows changed.
+    std::uint64_t batalkan(std::int64_t id, std::int64_t depositAwal, std::int64_t depositAkhir,
+                           const std::string& keterangan);
 
 private:
     Database& db_;
