@@ -11,6 +11,9 @@ std::vector<std::size_t> commandPinWords(const std::string& code, std::size_t n)
     if (code == "UpdateHargaKelompok") return n > 2 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
     if (code == "GantiHPReseller") return {n == 3 ? std::size_t(2) : std::size_t(3)};
     if (code == "KonfirmasiTiketDeposit") return n > 1 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
+    // The rebate cash-out and the promotion end with the PIN.
+    if (code == "PostRebatPaketHarga" || code == "FiturPromoPribadi")
+        return n > 1 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
     if (code == "CekDetailTransaksi") {
         if (n == 5) return {4};
         if (n == 4) return {3};

@@ -3,8 +3,12 @@
 #include "rules/group_prices.h"
 #include "rules/stock_command.h"
 #include "services/balance.h"
+#include "services/bank_payment.h"
 #include "services/bill_payment.h"
+#include "services/points.h"
 #include "services/price_list.h"
+#include "services/rebate.h"
+#include "services/tickets.h"
 #include "services/transfer.h"
 
 namespace qovrel {
@@ -34,6 +38,42 @@ void AccountCommands::BayarTagihanPLN(const std::string& member, const std::stri
 void AccountCommands::TambahDeposit(const std::string& member, const std::string& number, const std::string& tujuan,
                                     const std::string& jumlah, int terminal) {
     qovrel::TambahDeposit(ctx_, member, number, tujuan, jumlah, terminal);
+}
+
+void AccountCommands::SistemPoin(const std::string& number, const std::string& member, const std::string& jumlah) {
+    qovrel::SistemPoin(ctx_, number, member, jumlah);
+}
+
+void AccountCommands::JualPoin(const std::string& number, const std::string& member, const std::string& tujuan,
+                               const std::string& jumlah) {
+    qovrel::JualPoin(ctx_, number, member, tujuan, jumlah);
+}
+
+void AccountCommands::PencairanRebat(const std::string& number, const std::string& member, const std::string& text) {
+    qovrel::PencairanRebat(ctx_, number, member, text);
+}
+
+void AccountCommands::FiturPromo(const std::string& number, const std::string& member, const std::string& text,
+                                 const std::string& keyword) {
+    qovrel::FiturPromo(ctx_, number, member, text, keyword);
+}
+
+void AccountCommands::PesanTiketDeposit(const std::string& member, const std::string& number, std::int32_t jumlah) {
+    qovrel::PesanTiketDeposit(ctx_, member, number, jumlah);
+}
+
+void AccountCommands::KonfirmasiTiketGagal(const std::string& member, const std::string& number,
+                                           const std::string& item, std::int32_t jumlah) {
+    qovrel::KonfirmasiTiketGagal(ctx_, member, number, item, jumlah);
+}
+
+void AccountCommands::SmsBukopinOK(const std::string& member, const std::string& number, const std::string& kode,
+                                   int terminal) {
+    qovrel::SmsBukopinOK(ctx_, member, number, kode, terminal);
+}
+
+void AccountCommands::SmsBukopinBATAL(const std::string& member, const std::string& number, const std::string& kode) {
+    qovrel::SmsBukopinBATAL(ctx_, member, number, kode);
 }
 
 } // namespace qovrel

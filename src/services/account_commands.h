@@ -22,6 +22,18 @@ public:
     // Money-moving commands (services/transfer.h and its neighbours).
     void TambahDeposit(const std::string& member, const std::string& number, const std::string& tujuan,
                        const std::string& jumlah, int terminal) override;
+    void SistemPoin(const std::string& number, const std::string& member, const std::string& jumlah) override;
+    void JualPoin(const std::string& number, const std::string& member, const std::string& tujuan,
+                  const std::string& jumlah) override;
+    void PencairanRebat(const std::string& number, const std::string& member, const std::string& text) override;
+    void FiturPromo(const std::string& number, const std::string& member, const std::string& text,
+                    const std::string& keyword) override;
+    void PesanTiketDeposit(const std::string& member, const std::string& number, std::int32_t jumlah) override;
+    void KonfirmasiTiketGagal(const std::string& member, const std::string& number, const std::string& item,
+                              std::int32_t jumlah) override;
+    void SmsBukopinOK(const std::string& member, const std::string& number, const std::string& kode,
+                      int terminal) override;
+    void SmsBukopinBATAL(const std::string& member, const std::string& number, const std::string& kode) override;
 
 private:
     Context& ctx_;

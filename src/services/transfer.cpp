@@ -16,6 +16,7 @@
 #include "rules/reply.h"
 #include "services/after_commit.h"
 #include "services/balance.h"
+#include "services/stored_amount.h"
 
 namespace qovrel {
 
@@ -26,19 +27,6 @@ constexpr std::int64_t kBonMinimum = 5000;
 constexpr std::int64_t kBonSisa = 10000;
 
 std::string rp(std::int64_t amount) { return std::to_string(amount); }
-
-// A stored amount as a number; a value that is no number counts as 0 (the database's own
-// failures are not caught here).
-std::int64_t storedAmount(const std::optional<std::string>& text) {
-    if (!text || trimView(*text).empty()) return 0;
-    try {
-        return amount32(*text, "amount");
-    } catch (const DatabaseError&) {
-        throw;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 std::int64_t hutangTerkunci(Context& ctx, const std::string& kode) {
     return storedAmount(JurnalPiutangTable(ctx.db).latestSaldoForUpdate(kode));
