@@ -264,4 +264,25 @@ WHERE kode_reseller IN ('DA0001', 'DA0002') AND datetime_transaksi < DATE_SUB(NO
 INSERT INTO e2e_queue (tanggal, msisdn, pesan, terminal, trx_id) VALUES
 (NOW(), '532100001234', '152500 TAGIHAN LISTRIK DEMO PELANGGAN 532100001234', 3, 'INQ-DEMO-1');
 
+-- ---------------------------------------------------------------------------------------------
+-- Money services: deposit transfer, points, rebate, deposit tickets, bank payments.
+-- Agen Bawah (DA0004, PIN 6666, agenbawah@p2p) is the demo agent's downline and owes it 25,000
+-- from a transfer on credit, so that the demo agent can also take deposit back from it
+-- ("TRANSFER.DA0004.k10000.3333") and record the repayment ("TRANSFER.DA0004.b25000.3333").
+-- The demo agent has 250 points (cashable from 100 at Rp.10 each) and a rebate of 7,500 to cash;
+-- a bank payment of it (code 123456) waits for its confirmation or cancellation: only the day the
+-- demo was loaded (the channel's messages are for today's payments).
+INSERT INTO reseller (kode_reseller, nama_reseller, deposit, alamat, pin, status, manual, terminal, kode_upline, level, kode_kelompok) VALUES
+('DA0004', 'Agen Bawah', 60000, 'Depok', '6666', 1, 1, 1, 'DA0001', 3, 'UMUM');
+INSERT INTO hp_reseller (kode_reseller, hp, challenge, opr) VALUES
+('DA0004', 'agenbawah@p2p', '7d0928a6e40d723dc9390c3184bf8744d3cc436ff93005d70a07d603346647cf', '1, demo');
+INSERT INTO reseller_log (kode_reseller, deposit_kredit, hit, biaya, pesan_promo, pesan_terakhir) VALUES
+('DA0004', 0, 0, 0, '', '');
+INSERT INTO jurnal_piutang (tanggal, keterangan, reff, debet, kredit, saldo, kode_reseller) VALUES
+(DATE_SUB(NOW(), INTERVAL 2 DAY), 'Hutang Penambahan Deposit Via YM', 'REFF', 0, 25000, 25000, 'DA0004');
+INSERT INTO rekening (tanggal, kode_rekening, debet, kredit, saldo, kode_reseller, uraian, opr) VALUES
+(DATE_SUB(NOW(), INTERVAL 1 DAY), '10000001', 0, 7500, 7500, 'DA0001', 'Rebat kelompok harga bulan lalu', 'demo');
+INSERT INTO transaksi (kode_transaksi, datetime_sms, datetime_transaksi, kode_produk, tujuan, kode_reseller, hp_reseller, deposit_awal, deposit_akhir, harga_beli, harga_dasar, terminal, status, keterangan, sn) VALUES
+('bkpn-123456', NOW(), NOW(), 'BKPN', '123456', 'DA0001', 'tarsim@p2p', 550000, 500000, 50000, 0, 3, 2, 'Pembayaran bank kode 123456 menunggu konfirmasi', '');
+
 COMMIT;
