@@ -1,7 +1,6 @@
 #include "services/bank_payment.h"
 
 #include "foundation/db/transaction.h"
-#include "foundation/gateways/configuration_table.h"
 #include "foundation/gateways/transaksi_table.h"
 #include "foundation/text.h"
 #include "rules/availability.h"
@@ -14,7 +13,7 @@
 #include "rules/reply.h"
 #include "rules/routing.h"
 #include "services/after_commit.h"
-#include "services/stored_amount.h"
+#include "services/strict_reads.h"
 
 #include <vector>
 
@@ -24,12 +23,9 @@ namespace {
 
 constexpr const char* kProduk = "BKPN-ADMIN";
 
-std::string templateOf(Context& ctx, const std::string& kode) {
-    return ConfigurationTable(ctx.db).parsing(kode).value_or(std::string());
-}
 
 std::string notFound(Context& ctx, const std::string& kode, const std::string& code) {
-    return fillTemplate(templateOf(ctx, kode), {{"<kode>", code}, {"<datetime>", WaktuSekarang(ctx)}});
+    return fillTemplate(configText(ctx, kode), {{"<kode>", code}, {"<datetime>", WaktuSekarang(ctx)}});
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "rules/records.h"
 #include "rules/reply.h"
 #include "services/after_commit.h"
-#include "services/stored_amount.h"
+#include "services/strict_reads.h"
 
 #include <algorithm>
 
@@ -33,9 +33,6 @@ std::int64_t pointSetting(Context& ctx, const std::string& kode, std::int64_t fa
     }
 }
 
-std::string templateOf(Context& ctx, const std::string& kode) {
-    return ConfigurationTable(ctx.db).parsing(kode).value_or(std::string());
-}
 
 } // namespace
 
@@ -81,7 +78,7 @@ void SistemPoin(Context& ctx, const std::string& NoHP, const std::string& KdRs, 
                         "TUKAR POIN Via Request Reseller di " + ctx.rt.TerminalName + ", " + rincian);
         if (all) log.resetHit(KdRs);
         else log.setHit(KdRs, points - cash);
-        after.reply(NoHP, fillTemplate(templateOf(ctx, "BalasanSistemPoin"), {{"<datetime>", now},
+        after.reply(NoHP, fillTemplate(configText(ctx, "BalasanSistemPoin"), {{"<datetime>", now},
                                                                                {"<poin>", n(cash)},
                                                                                {"<sisapoin>", n(points - cash)},
                                                                                {"<tujuan>", KdRs},
@@ -139,7 +136,7 @@ void JualPoin(Context& ctx, const std::string& NoHP, const std::string& KdRs, co
         // A target without a counter row gets one instead of losing the points.
         log.tambahHit(*target, give);
         const std::int64_t targetPoints = storedAmount(log.hitForUpdate(*target));
-        after.reply(NoHP, fillTemplate(templateOf(ctx, "BalasanJualPoin"), {{"<datetime>", now},
+        after.reply(NoHP, fillTemplate(configText(ctx, "BalasanJualPoin"), {{"<datetime>", now},
                                                                              {"<poin>", n(give)},
                                                                              {"<sisapoin>", n(rest)},
                                                                              {"<tujuan>", *target},

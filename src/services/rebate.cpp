@@ -1,6 +1,5 @@
 #include "services/rebate.h"
 
-#include "foundation/gateways/configuration_table.h"
 #include "foundation/gateways/jurnal_piutang_table.h"
 #include "foundation/gateways/rekening_table.h"
 #include "foundation/gateways/reseller_log_table.h"
@@ -8,7 +7,7 @@
 #include "rules/pin.h"
 #include "rules/records.h"
 #include "rules/reply.h"
-#include "services/stored_amount.h"
+#include "services/strict_reads.h"
 
 #include <cctype>
 #include <vector>
@@ -78,7 +77,7 @@ void FiturPromo(Context& ctx, const std::string& NoHP, const std::string& KdRs, 
     // The PIN closes the request; it is tested here and never becomes part of the stored text.
     const auto [text, pin] = splitPin(Text);
     if (!PinReseller(ctx, KdRs, NoHP, pin)) return;
-    const std::string tmpl = ConfigurationTable(ctx.db).parsing("JawabanFiturPromoPribadi").value_or(std::string());
+    const std::string tmpl = configText(ctx, "JawabanFiturPromoPribadi");
     ResellerLogTable log(ctx.db);
     const std::string fee = log.biaya(KdRs).value_or(std::string());
     const std::string promo = replaceAll(text, Keyword + " ", "");

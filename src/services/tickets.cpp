@@ -1,12 +1,12 @@
 #include "services/tickets.h"
 
 #include "foundation/db/transaction.h"
-#include "foundation/gateways/configuration_table.h"
 #include "foundation/gateways/tiket_deposit_table.h"
 #include "foundation/text.h"
 #include "rules/money.h"
 #include "rules/reply.h"
 #include "services/after_commit.h"
+#include "services/strict_reads.h"
 
 namespace qovrel {
 
@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kClosingHour = 21;
 
-std::string templateOf(Context& ctx, const std::string& kode) {
-    return ConfigurationTable(ctx.db).parsing(kode).value_or(std::string());
-}
 
 // Ordering is open while a minute boundary lies between now and 21:00:00 of today.
 bool open(const std::string& now) { return leadingAmount(now.substr(11, 2)) < kClosingHour; }
@@ -31,7 +28,7 @@ void PesanTiketDeposit(Context& ctx, const std::string& KdRs, const std::string&
                      ctx.rt.NomorTerminal);
         return;
     }
-    const std::int64_t minimum = leadingAmount(templateOf(ctx, "LimitDepositDealer"));
+    const std::int64_t minimum = leadingAmount(configText(ctx, "LimitDepositDealer"));
     TiketDepositTable tiket(ctx.db);
     if (tiket.kosong()) tiket.mulaiDariSebelas();
     if (Jumlah < minimum) {
@@ -47,14 +44,14 @@ void PesanTiketDeposit(Context& ctx, const std::string& KdRs, const std::string&
         std::string list;
         for (const std::string& open : tiket.tiketTerbuka(KdRs)) list += ", Rp." + open;
         if (!list.empty())
-            after.reply(NoHP, fillTemplate(templateOf(ctx, "JawabanTransaksiUlangTIKET"),
+            after.reply(NoHP, fillTemplate(configText(ctx, "JawabanTransaksiUlangTIKET"),
                                            {{"<produk>", list.substr(1)}, {"<tujuan>", KdRs}, {"<datetime>", now}}));
         // The amount is made from the id the row really received: two orders at the same moment
         // never share an amount.
         const std::int64_t id = tiket.insert(now, NoHP, KdRs, Jumlah);
         const std::int32_t amount = toInt32(id + Jumlah, "tiket");
         tiket.setTiket(id, amount);
-        after.reply(NoHP, fillTemplate(templateOf(ctx, "JawabanPemesananTiketDeposit"),
+        after.reply(NoHP, fillTemplate(configText(ctx, "JawabanPemesananTiketDeposit"),
                                        {{"<jumlah>", std::to_string(amount)}, {"<datetime>", now}}));
         tx.commit();
     }
@@ -64,7 +61,7 @@ void PesanTiketDeposit(Context& ctx, const std::string& KdRs, const std::string&
 void KonfirmasiTiketGagal(Context& ctx, const std::string&, const std::string& NoHP, const std::string&,
                           std::int32_t Jumlah) {
     KirimBalasan(ctx, NoHP,
-                 fillTemplate(templateOf(ctx, "JawabanKonfirmasiTiketGagal"),
+                 fillTemplate(configText(ctx, "JawabanKonfirmasiTiketGagal"),
                               {{"<jumlah>", std::to_string(Jumlah)}, {"<datetime>", WaktuSekarang(ctx)}}),
                  ctx.rt.NomorTerminal);
 }

@@ -16,7 +16,7 @@
 #include "rules/reply.h"
 #include "services/after_commit.h"
 #include "services/balance.h"
-#include "services/stored_amount.h"
+#include "services/strict_reads.h"
 
 namespace qovrel {
 
@@ -63,9 +63,6 @@ private:
         return !isRepayment() && !marker_.empty() && amount.rfind(marker_, 0) == 0;
     }
     std::string name(const std::string& kode) const { return ResellerTable(ctx_.db).nama(kode).value_or("NC"); }
-    std::string templateOf(const std::string& kode) const {
-        return ConfigurationTable(ctx_.db).parsing(kode).value_or(std::string());
-    }
     bool kelompokMenolak();
     bool repay();
     bool move(LockedDeposits& locks, const std::string& amountText, std::int64_t amount, bool hutang);
@@ -125,7 +122,7 @@ bool Transfer::run(LockedDeposits& locks) {
 
 bool Transfer::kelompokMenolak() {
     try {
-        if (leadingAmount(templateOf("Transfer deposit hanya untuk anggota kelompok")) == 0) return false;
+        if (leadingAmount(configText(ctx_, "Transfer deposit hanya untuk anggota kelompok")) == 0) return false;
         ResellerTable reseller(ctx_.db);
         const auto own = reseller.kodeKelompok(sender_);
         const auto other = reseller.kodeKelompok(target_);
@@ -166,7 +163,7 @@ bool Transfer::repay() {
 bool Transfer::move(LockedDeposits& locks, const std::string& amountText, std::int64_t amount, bool hutang) {
     const bool minus = amountText.rfind('-', 0) == 0;
     const std::int64_t pending = AmbilTrxTunggu(ctx_, sender_);
-    const std::int64_t minimum = leadingAmount(templateOf("MinimalJumlahTrasferDeposit"));
+    const std::int64_t minimum = leadingAmount(configText(ctx_, "MinimalJumlahTrasferDeposit"));
     if (amount >= 0 && amount < minimum)
         return refuse("Tranfer Saldo Minim Rp." + formatAmount(minimum) + " ,Terima kasih.. " + now_);
     if (pending + amount + minimum >= senderBefore_ + credit_)
@@ -185,8 +182,8 @@ bool Transfer::move(LockedDeposits& locks, const std::string& amountText, std::i
     locks.set(target_, targetAfter);
     if (hutang) JurnalPiutang(ctx_, target_, 0, amount);
 
-    std::string toSender = templateOf("BalasanTambahDeposit");
-    std::string toTarget = templateOf("BalasanDepositDitambahkan");
+    std::string toSender = configText(ctx_, "BalasanTambahDeposit");
+    std::string toTarget = configText(ctx_, "BalasanDepositDitambahkan");
     if (minus) {
         toSender = replaceAll(toLower(toSender), "ditambahkan", "Dikurangi");
         toTarget = replaceAll(toLower(toTarget), "ditambahkan", "Dikurangi");

@@ -1,5 +1,6 @@
-#include "services/stored_amount.h"
+#include "services/strict_reads.h"
 
+#include "foundation/gateways/configuration_table.h"
 #include "foundation/text.h"
 #include "rules/money.h"
 
@@ -14,6 +15,10 @@ std::int64_t storedAmount(const std::optional<std::string>& text) {
     } catch (const std::invalid_argument&) {
         return 0;
     }
+}
+
+std::string configText(Context& ctx, const std::string& kode) {
+    return ConfigurationTable(ctx.db).parsing(kode).value_or(std::string());
 }
 
 } // namespace qovrel
