@@ -1,6 +1,5 @@
 #include "services/bank_payment.h"
 
-#include "foundation/db/transaction.h"
 #include "foundation/gateways/transaksi_table.h"
 #include "foundation/text.h"
 #include "rules/availability.h"
@@ -66,10 +65,11 @@ void SmsBukopinOK(Context& ctx, const std::string& Member, const std::string& Nu
     if (ExecuteLimitSaldo(ctx, kProduk, Member, Number, Kode, std::to_string(Terminal), 0)) return;
     if (OffLineProduk(ctx, kProduk, Kode, Number)) return;
     // The job and its inbox row exist together or not at all.
-    Transaction tx(ctx.db);
-    InsertQueue(ctx, kProduk, Kode, jobText, Member, Number, terminalNo, 0);
-    InsertSMSToInbox(ctx, Member + "@" + Number, Kode, 1, Terminal, Member, Kode, terminalNo);
-    tx.commit();
+    runTransaction(ctx, std::string(kProduk) + " " + Member + " " + Kode, [&] {
+        InsertQueue(ctx, kProduk, Kode, jobText, Member, Number, terminalNo, 0);
+        InsertSMSToInbox(ctx, Member + "@" + Number, Kode, 1, Terminal, Member, Kode, terminalNo);
+        return true;
+    });
 }
 
 void SmsBukopinBATAL(Context& ctx, const std::string& Member, const std::string& Number, const std::string& Kode) {

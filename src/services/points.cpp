@@ -100,7 +100,7 @@ void JualPoin(Context& ctx, const std::string& NoHP, const std::string& KdRs, co
         return;
     }
     AfterCommit after;
-    moveDeposits(ctx, {}, [&](LockedDeposits&) {
+    runTransaction(ctx, "poin " + KdRs + " ke " + *target + " " + Jumlah, [&] {
         after.clear();
         const std::string now = WaktuSekarang(ctx);
         ResellerLogTable log(ctx.db);

@@ -15,6 +15,10 @@ namespace qovrel {
 // A stored amount or counter: no row, an empty value or one that is no number counts as 0.
 std::int64_t storedAmount(const std::optional<std::string>& text);
 
+// What the reseller has waiting (status '2'), as the credit check reads it: the reporting
+// companion's sum, or the ledger's when the companion has none.
+std::int64_t pendingAmount(Context& ctx, const std::string& kode);
+
 // The `parsing` of the first configuration row of `kode` (a template or a setting); empty without one.
 std::string configText(Context& ctx, const std::string& kode);
 

@@ -1,6 +1,5 @@
 #include "services/tickets.h"
 
-#include "foundation/db/transaction.h"
 #include "foundation/gateways/tiket_deposit_table.h"
 #include "foundation/text.h"
 #include "rules/money.h"
@@ -39,8 +38,8 @@ void PesanTiketDeposit(Context& ctx, const std::string& KdRs, const std::string&
         return;
     }
     AfterCommit after;
-    {
-        Transaction tx(ctx.db);
+    runTransaction(ctx, "tiket " + KdRs + " Rp." + std::to_string(Jumlah), [&] {
+        after.clear();
         std::string list;
         for (const std::string& open : tiket.tiketTerbuka(KdRs)) list += ", Rp." + open;
         if (!list.empty())
@@ -53,8 +52,8 @@ void PesanTiketDeposit(Context& ctx, const std::string& KdRs, const std::string&
         tiket.setTiket(id, amount);
         after.reply(NoHP, fillTemplate(configText(ctx, "JawabanPemesananTiketDeposit"),
                                        {{"<jumlah>", std::to_string(amount)}, {"<datetime>", now}}));
-        tx.commit();
-    }
+        return true;
+    });
     after.run(ctx);
 }
 

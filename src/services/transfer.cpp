@@ -9,7 +9,6 @@
 #include "foundation/gateways/reseller_table.h"
 #include "foundation/gateways/transaksi_table.h"
 #include "foundation/text.h"
-#include "rules/credit_limit.h"
 #include "rules/day_range.h"
 #include "rules/money.h"
 #include "rules/records.h"
@@ -162,7 +161,7 @@ bool Transfer::repay() {
 
 bool Transfer::move(LockedDeposits& locks, const std::string& amountText, std::int64_t amount, bool hutang) {
     const bool minus = amountText.rfind('-', 0) == 0;
-    const std::int64_t pending = AmbilTrxTunggu(ctx_, sender_);
+    const std::int64_t pending = pendingAmount(ctx_, sender_);
     const std::int64_t minimum = leadingAmount(configText(ctx_, "MinimalJumlahTrasferDeposit"));
     if (amount >= 0 && amount < minimum)
         return refuse("Tranfer Saldo Minim Rp." + formatAmount(minimum) + " ,Terima kasih.. " + now_);

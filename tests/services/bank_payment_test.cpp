@@ -104,5 +104,21 @@ TEST_F(BankPaymentTest, ConfirmationQueuesTheAdministrativeProduct) {
     EXPECT_THAT(inboxRows(), ElementsAre("R1@r1@p2p|777|1|5|R1|777|3"));
 }
 
+TEST_F(BankPaymentTest, ConfirmationStopsAtAClosedProductOrWithoutARoute) {
+    sql("INSERT INTO produk (kode_produk, harga_jual, status, stok, tipe, kode_opr) VALUES "
+        "('BKPN-ADMIN', 2300, 2, 1, 1, 'ADM');\n"
+        "INSERT INTO configuration (kode, parsing, level) VALUES ('PembatalanTransaksi', 'TUTUP <produk>', 2);");
+    writeProgramFile("opcode.ini", "[Pesan]\r\nPesan4=<produk> ke <tujuan> diproses<trxid>\r\n");
+    SmsBukopinOK(*ctx, "R1", "r1@p2p", "777", 5);
+    EXPECT_THAT(inboxRows(), ElementsAre("R1@r1@p2p|DITOLAK 777|1|5|R1|777|0"));
+    // Open product, but no terminal carries it: the transaction reply, no job.
+    sql("UPDATE produk SET status = 1 WHERE kode_produk = 'BKPN-ADMIN';");
+    sql("DELETE FROM job_quenue;");
+    SmsBukopinOK(*ctx, "R1", "r1@p2p", "777", 5);
+    EXPECT_THAT(replies("r1@p2p"), ElementsAre("BKPN-ADMIN ke 777 diproses"));
+    EXPECT_EQ(count("job_quenue", "kode_produk <> '-'"), 0u);
+    EXPECT_EQ(count("inbox"), 1u);
+}
+
 } // namespace
 } // namespace qovrel::test
