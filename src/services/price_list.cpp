@@ -55,6 +55,8 @@ std::int64_t hargaBaris(const KelompokTable::HargaOperator& r, const std::string
 } // namespace
 
 std::string RebatAgen(Context& ctx, const std::string& kelompok, const std::string& KdReseller, std::int64_t level) {
+    // Levels are bytes: anything else is a broken row, not a chain to walk.
+    if (level < 0 || level > 255) throw std::overflow_error("level " + std::to_string(level) + " is not a byte");
     HargaAgenTable agen(ctx.db);
     std::int32_t total = 0;
     std::string current = KdReseller;

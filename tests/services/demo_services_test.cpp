@@ -61,5 +61,18 @@ TEST_F(DemoServicesTest, PriceListTokenAndBill) {
         << replies()[1];
 }
 
+TEST_F(DemoServicesTest, MasterManagesStockAndRebatesAgentsCannot) {
+    msg("081100000001", "STK 16");
+    msg("081100000001", "UP DD0001 30 1111");
+    msg("demoagen@p2p", "STK 16 S10 OFF");
+    const auto sent = replies();
+    ASSERT_EQ(sent.size(), 3u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[0], "Terminal:16=>S10 0>S100 0>S20 0>S25 0>S5 0>S50 0");
+    EXPECT_EQ(sent[1].rfind("Update Rebat(30) Untuk (DD0001) Berhasil ", 0), 0u) << sent[1];
+    EXPECT_EQ(sent[2].rfind("Maaf Perintah Stok Terminal Tidak Di ijinkan ", 0), 0u) << sent[2];
+    EXPECT_EQ(scalar("SELECT rebat FROM harga_agen WHERE kode_reseller = 'DD0001'"), "30");
+    EXPECT_EQ(count("parsing", "active = 0"), 0u);
+}
+
 } // namespace
 } // namespace qovrel::test

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         sql("INSERT INTO reseller (kode_reseller, level, kode_kelompok, kode_upline) VALUES "
-            "('M', 1, 'G', 'M'), ('D', 2, 'G', 'M'), ('A', 3, 'G', 'D'), ('B', 3, 'G', 'D'), ('E', 4, 'G', 'D');");
+            "('M', 1, 'G', 'M'), ('D', 2, 'G', 'M'), ('A', 3, 'G', 'D'), ('B', 3, 'G', 'D'), ('E', 4, 'G', 'D'), ('X', 70000, 'G', 'X');");
         sql("INSERT INTO harga_agen (kode_kelompok, kode_reseller, kode_produk, rebat) VALUES ('G', 'A', 'D', 25), "
             "('LAIN', 'B', 'D', 99);");
         sql("INSERT INTO produk (kode_produk, harga_jual, kode_opr) VALUES ('S10', 10500, 'S'), ('S5', 5500, 'S'), "
@@ -50,6 +50,7 @@ TEST_F(PriceListTest, PricesByLevelAndFallbacks) {
         {"operator outside the group", "D", "Q", "Daftar Harga Dasar  Q5=5000, Q10=9900"},
         {"operator without products", "D", "Z", "Maaf Kode:(Z) Tidak Di Temukan hubungi customer service kami"},
         {"unknown reseller", "NC", "S", "ERROR: Maaf Kode:(S) Tidak Di Temukan hubungi customer service kami"},
+        {"level not a byte", "X", "S", "ERROR: Maaf Kode:(S) Tidak Di Temukan hubungi customer service kami"},
     };
     for (const Case& c : cases) EXPECT_EQ(CekHarga2(*ctx, c.reseller, c.opr), c.list) << c.name;
 }
