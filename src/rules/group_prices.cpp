@@ -12,6 +12,7 @@
 #include "rules/reply.h"
 
 #include <functional>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -118,29 +119,6 @@ bool SetHargaProduk(Context& ctx, std::int64_t level, const std::string& produk,
     return true;
 }
 
-// Opens a transaction unless the caller runs one already (its commit then counts); rolls back
-// what it opened when left without commit.
-class Bersama {
-public:
-    explicit Bersama(Database& db) : db_(db), own_(!db.inTransaction()) {
-        if (own_) db_.begin();
-    }
-    ~Bersama() {
-        if (own_ && !done_) db_.rollback();
-    }
-    Bersama(const Bersama&) = delete;
-    Bersama& operator=(const Bersama&) = delete;
-    void commit() {
-        if (own_) db_.commit();
-        done_ = true;
-    }
-
-private:
-    Database& db_;
-    const bool own_;
-    bool done_ = false;
-};
-
 // The three rebates of every row of the group. Every row is checked before any is written, in
 // one transaction: a group is never left half repriced.
 void HargaKelompok(Context& ctx, const std::string& KdRs, const std::vector<std::string>& items, std::int64_t level,
@@ -165,10 +143,13 @@ void HargaKelompok(Context& ctx, const std::string& KdRs, const std::vector<std:
         values.size() > 2 ? std::optional<std::int64_t>(leadingNumber(values[2])) : std::nullopt;
     auto diLuar = [](std::int64_t v) { return v < 0 || v > kRebatProdukMaks; };
 
-    std::int64_t b = b0.value_or(0), c = c0.value_or(0);
+    std::int64_t b = 0, c = 0;
     bool terlaluTinggi = false;
-    {
-        Bersama tx(ctx.db);
+    // Checked in full before anything is written, so that it also holds inside a caller's transaction.
+    runTransaction(ctx, "SetHarga kelompok " + KdRs, [&] {
+        b = b0.value_or(0);
+        c = c0.value_or(0);
+        terlaluTinggi = false;
         KelompokTable tabel(ctx.db);
         std::vector<std::pair<std::int64_t, KelompokTable::HargaBaru>> baru;
         for (std::int64_t id : ids) {
@@ -178,7 +159,7 @@ void HargaKelompok(Context& ctx, const std::string& KdRs, const std::vector<std:
             c = c0 ? *c0 : storedOf(row->rebat, "rebat");
             if (diLuar(a) || diLuar(b) || diLuar(c)) {
                 terlaluTinggi = true;
-                break;
+                return false;
             }
             KelompokTable::HargaBaru h;
             h.harga_master = storedOf(row->harga_master, "harga_master");
@@ -193,11 +174,9 @@ void HargaKelompok(Context& ctx, const std::string& KdRs, const std::vector<std:
             h.rebat_dealer = b;
             baru.emplace_back(id, h);
         }
-        if (!terlaluTinggi) {
-            for (const auto& [id, h] : baru) tabel.setHarga(id, h);
-            tx.commit();
-        }
-    }
+        for (const auto& [id, h] : baru) tabel.setHarga(id, h);
+        return true;
+    });
     if (terlaluTinggi) {
         balas("Maaf Setting Harga Terlalu Tinggi Silahkan Hubungi CS kami ");
         return;
