@@ -12,10 +12,12 @@ using namespace p2p;
 using namespace p2ptest;
 
 namespace {
-// Sends one byte of a frame every `everyMs` for as long as it lives: never silent long
-// enough for an idle timeout, never done.
+// Announces a frame of 100 bytes, then sends one byte of it every `everyMs` for as long as it
+// lives: never silent long enough for an idle timeout, never done. (Zero bytes alone would
+// complete an empty frame after four of them, which closes the connection for another reason.)
 struct Trickle {
     Trickle(RawClient& c, int everyMs) {
+        c.send(QByteArray::fromHex("00000064"));
         t.callOnTimeout([&c] { c.send(QByteArray(1, '\0')); });
         t.start(everyMs);
     }
