@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace p2p;
 
@@ -76,7 +77,9 @@ double plainCopy(const Identity& id, const QString& from, const QString& to, qin
     t.start();
     pump();
     spin([&] { return got >= size; }, 600000);
+    // The link's receiver makes its file durable before it reports the end; so does this.
     out.flush();
+    ::fsync(out.handle());
     const double secs = t.nsecsElapsed() / 1e9;
     client.abort();
     delete server;
