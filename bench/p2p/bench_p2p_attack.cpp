@@ -3,7 +3,10 @@
 // answers and never reads. Meanwhile a good pair logs in and links. Prints the server's
 // peak RSS, the good pair's login and link times, and what the server logged. Also the time
 // a login takes for a known user with a wrong password and for an unknown user.
-//   bench_p2p_attack [--slow N] [--seconds S]      (each attack lasts S seconds; default 1000, 15)
+//   bench_p2p_attack [--slow N] [--seconds S] [--frame BYTES] [--server PATH]
+// Each attack lasts S seconds (default 1000 connections, 15 s). The slow connections hold a
+// partial frame of BYTES (default 16 KiB, the limit before login); --server runs another
+// build of the server, e.g. an older one, for comparison.
 #include "p2p/devp2p.h"
 #include "p2p/frame.h"
 #include "p2p/selfcert.h"
@@ -19,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,7 +159,7 @@ void printPair(const char* when, const Pair& p, qint64 peakKiB) {
 
 // Connections that never log in, from 16 addresses: each holds the largest partial frame the
 // server accepts before login and trickles one byte a second; cut, it comes back.
-void slowloris(quint16 port, int slow, int seconds) {
+void slowloris(quint16 port, int slow, int seconds, int frame) {
     std::list<std::unique_ptr<Raw>> conns;
     int made = 0, cut = 0;
     bool running = true;
@@ -163,11 +167,11 @@ void slowloris(quint16 port, int slow, int seconds) {
         if (!running) return;
         ++made;
         auto* c = conns.emplace_back(std::make_unique<Raw>(QString("127.0.0.%1").arg(2 + k % 16), port)).get();
-        QObject::connect(&c->s, &QSslSocket::encrypted, [c] {
+        QObject::connect(&c->s, &QSslSocket::encrypted, [c, frame] {
             c->hello();
             QByteArray head(4, '\0');
-            head[2] = 0x40;  // 16 KiB: the frame limit before login
-            c->send(head + char(Msg::Login) + QByteArray(16000, ' '));
+            qToBigEndian(quint32(frame), head.data());
+            c->send(head + char(Msg::Login) + QByteArray(frame - 400, ' '));
         });
         QObject::connect(&c->s, &QSslSocket::disconnected, [&, k] {
             ++cut;
@@ -244,7 +248,8 @@ void noRead(quint16 port, int seconds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int slow = 1000, seconds = 15;
+    int slow = 1000, seconds = 15, frame = 16384;
+    QString serverBin = QOVREL_SEARCHD_BIN;
     quint16 attackPort = 0;
     QString attackKind;
     const QStringList args = app.arguments();
@@ -253,8 +258,10 @@ int main(int argc, char** argv) {
         else if (args[i] == "--seconds") seconds = std::max(2, args[i + 1].toInt());
         else if (args[i] == "--attack") attackKind = args[i + 1];
         else if (args[i] == "--port") attackPort = quint16(args[i + 1].toUInt());
+        else if (args[i] == "--frame") frame = std::max(1024, args[i + 1].toInt());
+        else if (args[i] == "--server") serverBin = args[i + 1];
     }
-    if (attackKind == "slowloris") return slowloris(attackPort, slow, seconds), 0;
+    if (attackKind == "slowloris") return slowloris(attackPort, slow, seconds, frame), 0;
     if (attackKind == "flood") return flood(attackPort, seconds), 0;
     if (attackKind == "noread") return noRead(attackPort, seconds), 0;
     QTemporaryDir dir;
@@ -275,7 +282,7 @@ int main(int argc, char** argv) {
     QProcess server;
     const QString log = dir.filePath("server.log");
     server.setStandardErrorFile(log);
-    server.start(QOVREL_SEARCHD_BIN, {"--listen", QString("127.0.0.1:%1").arg(port), "--accounts", accounts, "--cert",
+    server.start(serverBin, {"--listen", QString("127.0.0.1:%1").arg(port), "--accounts", accounts, "--cert",
                                       dir.filePath("cert.pem"), "--key", dir.filePath("key.pem"),
                                       "--max-login-failures", "1000"});
     if (!server.waitForStarted() || !spin([&] { return QFileInfo(log).size() > 0; }, 10000))
@@ -316,7 +323,7 @@ int main(int argc, char** argv) {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {"--attack", kind, "--port", QString::number(port), "--slow", QString::number(slow), "--seconds",
-                     QString::number(seconds)});
+                     QString::number(seconds), "--frame", QString::number(frame)});
         child.waitForStarted();
         spinFor(seconds * 1000 / 2);
         const Pair p = goodPair(port, id.fingerprint);
