@@ -32,6 +32,11 @@ FramedSocket::FramedSocket(QSslSocket* socket, quint32 maxFrame, int idleTimeout
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] { close(ErrTimeout, deadlineReason_, false); });
     sock_->setReadBufferSize(kReadBuffer);
+    // Small frames (offers, answers, acknowledgements of a transfer) go out at once rather
+    // than waiting for the acknowledgement of the previous segment; on a relay each hop
+    // would otherwise add the peer's delayed-ACK time.
+    if (sock_->state() == QAbstractSocket::ConnectedState) sock_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(sock_, &QSslSocket::connected, this, [this] { sock_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(sock_, &QSslSocket::readyRead, this, &FramedSocket::onReadyRead);
     connect(sock_, &QSslSocket::encrypted, this, [this] {
         if (!closed_) emit encrypted();
