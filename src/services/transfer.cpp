@@ -17,6 +17,8 @@
 #include "services/balance.h"
 #include "services/strict_reads.h"
 
+#include <algorithm>
+
 namespace qovrel {
 
 namespace {
@@ -24,6 +26,12 @@ namespace {
 // A credit transfer must leave the sender this much above the amount.
 constexpr std::int64_t kBonMinimum = 5000;
 constexpr std::int64_t kBonSisa = 10000;
+
+// A typed amount is read by its leading number. Beyond this bound it is refused by the cover or
+// balance tests like any amount too large; the bound keeps the sums of those tests exact.
+constexpr std::int64_t kMaxTyped = 1'000'000'000'000;
+
+std::int64_t typedAmount(const std::string& text) { return std::clamp(leadingAmount(text), -kMaxTyped, kMaxTyped); }
 
 std::string rp(std::int64_t amount) { return std::to_string(amount); }
 
@@ -94,7 +102,7 @@ bool Transfer::run(LockedDeposits& locks) {
     bool hutang = false;
     if (isCredit()) {
         amountText = removeChar(amountText, 'h');
-        const std::int64_t amount = leadingAmount(amountText);
+        const std::int64_t amount = typedAmount(amountText);
         if (!CekDoubleTambahDeposit(ctx_, sender_, target_, amount)) {
             if (amount < kBonMinimum || amount + kBonSisa >= senderBefore_ + credit_)
                 return refuse("Saldo Rp." + rp(senderBefore_) +
@@ -116,7 +124,7 @@ bool Transfer::run(LockedDeposits& locks) {
                           waiting->first + " Rp." + waiting->second + " Status MENUNGGU " + now_);
         amountText = replaceAll(amountText, marker_, "-");
     }
-    return move(locks, amountText, leadingAmount(amountText), hutang);
+    return move(locks, amountText, typedAmount(amountText), hutang);
 }
 
 bool Transfer::kelompokMenolak() {
@@ -137,11 +145,11 @@ bool Transfer::kelompokMenolak() {
 }
 
 bool Transfer::repay() {
-    const std::int64_t payment = leadingAmount(field_.substr(1));
+    const std::int64_t payment = typedAmount(field_.substr(1));
     if (CekDoublePelunasan(ctx_, target_, payment))
         return refuse(sender_ + " Pelunasan Piutang " + target_ + " Sebesar Rp." + rp(payment) +
                       " Sudah Pernah TERJADI!. " + now_);
-    const std::int64_t amount = leadingAmount(removeChar(field_, 'b'));
+    const std::int64_t amount = typedAmount(removeChar(field_, 'b'));
     const std::int64_t before = hutangTerkunci(ctx_, target_);
     const std::int64_t after = JurnalPiutang(ctx_, target_, amount, 0);
     const std::string toTarget = "Pembayaran HUTANG (A/N:" + target_ + ") Sebesar Rp." + rp(amount) +
@@ -162,7 +170,7 @@ bool Transfer::repay() {
 bool Transfer::move(LockedDeposits& locks, const std::string& amountText, std::int64_t amount, bool hutang) {
     const bool minus = amountText.rfind('-', 0) == 0;
     const std::int64_t pending = pendingAmount(ctx_, sender_);
-    const std::int64_t minimum = leadingAmount(configText(ctx_, "MinimalJumlahTrasferDeposit"));
+    const std::int64_t minimum = typedAmount(configText(ctx_, "MinimalJumlahTrasferDeposit"));
     if (amount >= 0 && amount < minimum)
         return refuse("Tranfer Saldo Minim Rp." + formatAmount(minimum) + " ,Terima kasih.. " + now_);
     if (pending + amount + minimum >= senderBefore_ + credit_)
