@@ -256,6 +256,37 @@ TEST_F(TransferTest, ThroughTheEntryWithItsPin) {
                                                "Request Tambah Deposit Tidak Benar"));
 }
 
+TEST_F(TransferTest, AFaultHalfWayWritesNothingAndAnswersOnce) {
+    // The ledger refuses the target's row: the sender's row, both balances and the debt are
+    // already written inside the transaction by then.
+    struct FailingInsert {
+        explicit FailingInsert(Database& db) : db_(db) {
+            db_.executeDirect("CREATE TRIGGER transaksi_gagal BEFORE INSERT ON transaksi FOR EACH ROW "
+                              "IF NEW.kode_transaksi = '1-in' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                              "'ledger penuh'; END IF");
+        }
+        ~FailingInsert() { db_.executeDirect("DROP TRIGGER transaksi_gagal"); }
+        Database& db_;
+    };
+    getConfig(*ctx);
+    NoPurchaseHandlers purchase;
+    AccountCommands services(*ctx);
+    ClsProses proses(*ctx, purchase, services);
+    {
+        FailingInsert failing(db);
+        proses.ProsesSMSmasuk("R1", "r1@p2p", "TRF R2 15000H 1234", kNow, 1, 5);
+    }
+    EXPECT_EQ(deposit("R1"), 100000);
+    EXPECT_EQ(deposit("R2"), 20000);
+    EXPECT_EQ(count("transaksi"), 0u);
+    EXPECT_EQ(count("jurnal_piutang"), 0u);
+    const auto sent = replies("r1@p2p");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_THAT(sent[0], HasSubstr("tidak dapat diproses saat ini"));
+    EXPECT_THAT(sent[0], HasSubstr("TRF R2 15000H ***"));
+    EXPECT_THAT(replies("r2@p2p"), IsEmpty());
+}
+
 TEST_F(TransferTest, OppositeTransfersAtOnceKeepEveryRupiahAndEveryRowInStep) {
     sql("UPDATE reseller SET deposit = 5000000 WHERE kode_reseller IN ('R1', 'R2');");
     OtherTerminal other(home);
