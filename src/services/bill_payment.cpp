@@ -242,9 +242,13 @@ bool TokenPLN(Context& ctx, const std::string& Member, const std::string& Number
         if (CariStatusTRX2(ctx, tersamar, Number, meter)) return true;
         if (ExecuteLimitSaldo(ctx, produk, Member, Number, meter, std::to_string(Terminal), 0)) return true;
         if (OffLineProduk(ctx, produk, meter, Number)) return true;
+        // The running number, the job and its inbox row stand or fall together.
         const int terminal = rute.terminalNo();
-        InsertQueue(ctx, produk, meter, jobText, Member, Number, terminal, 0);
-        InsertSMSToInbox(ctx, Member + "@" + Number, Text, 1, own, Member, pembeli, terminal);
+        runTransaction(ctx, "TokenPLN " + Member + " " + produk + " " + meter, [&] {
+            InsertQueue(ctx, produk, meter, jobText, Member, Number, terminal, 0);
+            InsertSMSToInbox(ctx, Member + "@" + Number, Text, 1, own, Member, pembeli, terminal);
+            return true;
+        });
     } catch (const DatabaseError&) {
         throw;
     } catch (const std::exception& e) {

@@ -253,6 +253,16 @@ TEST_F(BillTest, TokenIsQueuedLikeAPurchase) {
     EXPECT_EQ(e2eRows(), "");
 }
 
+TEST_F(BillTest, TokenJobAndInboxRowStandOrFallTogether) {
+    sql("CREATE TRIGGER tolak_inbox BEFORE INSERT ON inbox FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'inbox gagal';");
+    EXPECT_THROW(TokenPLN(*ctx, "R1", "r1@p2p", "12345678901 20 token 1234", 5), DatabaseError);
+    sql("DROP TRIGGER tolak_inbox;");
+    EXPECT_TRUE(jobs().empty());
+    EXPECT_EQ(scalar("SELECT parsing FROM configuration WHERE kode = 'LastTRXID'"), "100");
+    EXPECT_FALSE(db.inTransaction());
+}
+
 TEST_F(BillTest, TokenRefusals) {
     // Not a token: untouched, for the other handlers.
     EXPECT_FALSE(TokenPLN(*ctx, "R1", "r1@p2p", "081234567890 20 token 1234", 5));
