@@ -33,6 +33,11 @@ std::string fillTemplate(std::string_view text, const std::vector<std::pair<std:
 // an empty text for 0.
 std::string formatAmount(std::int64_t amount);
 
+// Byte length of the first `chars` UTF-8 characters of text (all of it when shorter).
+std::size_t utf8Prefix(std::string_view text, std::size_t chars);
+// Number of UTF-8 characters of text.
+std::size_t utf8Length(std::string_view text);
+
 // Escapes %, _ and \ so that a value can be part of a bound LIKE pattern.
 std::string escapeLike(std::string_view value);
 

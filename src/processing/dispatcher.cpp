@@ -9,6 +9,7 @@
 #include "rules/money.h"
 #include "rules/pin.h"
 #include "rules/reply.h"
+#include "services/identities.h"
 
 #include <stdexcept>
 #include <vector>
@@ -18,16 +19,6 @@ namespace qovrel {
 namespace {
 
 constexpr std::size_t kReplyLength = 160;
-
-// Byte length of the first `chars` UTF-8 characters of text (all of it when shorter).
-std::size_t utf8Prefix(const std::string& text, std::size_t chars) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < text.size() && n < chars; ++n) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
 
 std::uint8_t toByte(const std::string& word) {
     if (!isWholeNumber(word)) throw std::invalid_argument("status bukan angka: " + word);
@@ -85,8 +76,8 @@ bool ClsProses::ProsesPerintah(const std::string& number, const std::string& tex
             // Only an identity of the requester's own may go; another reseller's is "not in the list".
             if (KodeResellerDariHP(ctx_, hp) != member)
                 reply("Maaf No/id " + hp + " Tidak Ada di dalam daftar Coba di Koreksi lg");
-            else if (number.find(hp.empty() ? hp : hp.substr(1)) != std::string::npos)
-                reply("Permintaan DETELE Number " + hp + " Ditolak, Nomer Sendiri tidak bisa di Execute");
+            else if (isOwnIdentity(number, hp))
+                reply(nomerSendiriDitolak(hp));
             else {
                 HpResellerTable(ctx_.db).deleteHpOf(hp, member);
                 reply("Permintaan DELETE id/Number:" + hp + " Berhasil. " + WaktuSekarang(ctx_));

@@ -5,9 +5,14 @@
 #include "services/balance.h"
 #include "services/bank_payment.h"
 #include "services/bill_payment.h"
+#include "services/complaints.h"
+#include "services/history.h"
+#include "services/identities.h"
 #include "services/points.h"
 #include "services/price_list.h"
 #include "services/rebate.h"
+#include "services/registration.h"
+#include "services/reseller_status.h"
 #include "services/tickets.h"
 #include "services/transfer.h"
 
@@ -74,6 +79,48 @@ void AccountCommands::SmsBukopinOK(const std::string& member, const std::string&
 
 void AccountCommands::SmsBukopinBATAL(const std::string& member, const std::string& number, const std::string& kode) {
     qovrel::SmsBukopinBATAL(ctx_, member, number, kode);
+}
+
+void AccountCommands::RegistrasiReseller(const std::string& number, const std::string& text) {
+    qovrel::RegistrasiReseller(ctx_, number, text);
+}
+
+void AccountCommands::RegistrasiResellerAdmin(const std::string& member, const std::string& number,
+                                              const std::string& text, int terminal) {
+    qovrel::RegistrasiResellerAdmin(ctx_, member, number, text, terminal, {});
+}
+
+void AccountCommands::CekDetailTransaksi(const std::string& number, const std::string& kode,
+                                         const std::string& interval, const std::string& kind) {
+    std::string k = kind;
+    qovrel::CekDetailTransaksi(ctx_, rentang_, number, kode, interval, k);
+}
+
+void AccountCommands::CariTransaksiTujuan(const std::string& number, const std::string& member,
+                                          const std::string& text) {
+    qovrel::CariTransaksiTujuan(ctx_, rentang_, number, member, text);
+}
+
+void AccountCommands::TambahHP(const std::string& member, const std::string& number, const std::string& hp) {
+    qovrel::TambahHP(ctx_, member, number, hp);
+}
+
+void AccountCommands::GantiHP(const std::string& member, const std::string& number, const std::string& hpLama,
+                              const std::string& hpBaru) {
+    qovrel::GantiHP(ctx_, member, number, hpLama, hpBaru);
+}
+
+void AccountCommands::UbahStatusReseller(const std::string& number, const std::string& kode, std::uint8_t status,
+                                         int) {
+    qovrel::UbahStatusReseller(ctx_, number, kode, status);
+}
+
+void AccountCommands::TampilInfoReseller(const std::string& kode, const std::string& number, int terminal) {
+    qovrel::TampilInfoReseller(ctx_, kode, number, terminal);
+}
+
+bool AccountCommands::Keluhan(const std::string& number, const std::string& member, const std::string& text) {
+    return qovrel::Keluhan(ctx_, number, member, text);
 }
 
 } // namespace qovrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/context.h"
+#include "rules/day_range.h"
 #include "services/account_services.h"
 
 namespace qovrel {
@@ -35,8 +36,24 @@ public:
                       int terminal) override;
     void SmsBukopinBATAL(const std::string& member, const std::string& number, const std::string& kode) override;
 
+    void RegistrasiReseller(const std::string& number, const std::string& text) override;
+    void RegistrasiResellerAdmin(const std::string& member, const std::string& number, const std::string& text,
+                                 int terminal) override;
+    void CekDetailTransaksi(const std::string& number, const std::string& kode, const std::string& interval,
+                            const std::string& kind) override;
+    void CariTransaksiTujuan(const std::string& number, const std::string& member, const std::string& text) override;
+    void TambahHP(const std::string& member, const std::string& number, const std::string& hp) override;
+    void GantiHP(const std::string& member, const std::string& number, const std::string& hpLama,
+                 const std::string& hpBaru) override;
+    void UbahStatusReseller(const std::string& number, const std::string& kode, std::uint8_t status,
+                            int terminal) override;
+    void TampilInfoReseller(const std::string& kode, const std::string& number, int terminal) override;
+    bool Keluhan(const std::string& number, const std::string& member, const std::string& text) override;
+
 private:
     Context& ctx_;
+    // The day of the last history query, kept for the next one.
+    RentangHari rentang_;
 };
 
 } // namespace qovrel

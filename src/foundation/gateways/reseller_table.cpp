@@ -78,4 +78,38 @@ std::optional<std::string> ResellerTable::upline(const std::string& kodeReseller
         .optionalText("kode_upline");
 }
 
+std::optional<std::int64_t> ResellerTable::newestId() {
+    return db_.query("SELECT id FROM reseller ORDER BY id DESC LIMIT 1").firstInteger("id");
+}
+
+std::int64_t ResellerTable::countDownlines(const std::string& kodeUpline) {
+    return db_.query("SELECT COUNT(*) AS n FROM reseller WHERE kode_upline = ?", {kodeUpline}).firstInteger("n").value_or(0);
+}
+
+std::optional<std::string> ResellerTable::newestDownline(const std::string& kodeUpline) {
+    return db_.query("SELECT kode_reseller FROM reseller WHERE kode_upline = ? ORDER BY id DESC LIMIT 1", {kodeUpline})
+        .optionalText("kode_reseller");
+}
+
+void ResellerTable::insert(const NewReseller& r) {
+    db_.execute("INSERT INTO reseller (kode_reseller, nama_reseller, deposit, alamat, pin, status, manual, terminal, "
+                "kode_upline, level, kode_kelompok) VALUES (?, ?, 0, ?, ?, 1, 1, 1, ?, ?, ?)",
+                {r.kode, r.nama, r.alamat, r.pin, r.upline, static_cast<long long>(r.level), r.kelompok});
+}
+
+bool ResellerTable::lock(const std::string& kodeReseller) {
+    return !db_.query("SELECT id FROM reseller WHERE kode_reseller = ? LIMIT 1 FOR UPDATE", {kodeReseller}).empty();
+}
+
+std::uint64_t ResellerTable::setStatus(const std::string& kodeReseller, std::int64_t status) {
+    return db_.execute("UPDATE reseller SET status = ? WHERE kode_reseller = ?",
+                       {static_cast<long long>(status), kodeReseller});
+}
+
+std::optional<std::pair<std::int64_t, std::string>> ResellerTable::levelDanDeposit(const std::string& kodeReseller) {
+    Result r = db_.query("SELECT level, deposit FROM reseller WHERE kode_reseller = ? LIMIT 1", {kodeReseller});
+    if (r.empty()) return std::nullopt;
+    return std::make_pair(r.front().integer("level"), r.front().text("deposit"));
+}
+
 } // namespace qovrel

@@ -47,6 +47,29 @@ public:
     // nullopt when there is no row.
     std::optional<std::string> upline(const std::string& kodeReseller);
 
+    // Registration.
+    // `id` of the newest row, nullopt when the table is empty.
+    std::optional<std::int64_t> newestId();
+    // Number of rows whose upline is the reseller.
+    std::int64_t countDownlines(const std::string& kodeUpline);
+    // `kode_reseller` of the upline's newest downline, nullopt when it has none.
+    std::optional<std::string> newestDownline(const std::string& kodeUpline);
+    struct NewReseller {
+        std::string kode, nama, alamat, pin, upline;
+        std::int64_t level = 1;
+        std::string kelompok;
+    };
+    // Writes a new reseller with deposit 0, status 1, manual 1 and terminal 1. A code already
+    // taken fails on the unique key (DatabaseError).
+    void insert(const NewReseller& r);
+    // Locks the reseller's row until the open transaction ends; false when there is no row.
+    bool lock(const std::string& kodeReseller);
+
+    // Sets `status`; the number of rows changed.
+    std::uint64_t setStatus(const std::string& kodeReseller, std::int64_t status);
+    // (`level`, `deposit` as stored), nullopt when there is no row.
+    std::optional<std::pair<std::int64_t, std::string>> levelDanDeposit(const std::string& kodeReseller);
+
 private:
     Database& db_;
 };

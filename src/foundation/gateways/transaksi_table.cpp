@@ -186,6 +186,47 @@ std::uint64_t TransaksiTable::batalkan(std::int64_t id, std::int64_t depositAwal
                        "WHERE id = ?",
                        {static_cast<long long>(depositAwal), static_cast<long long>(depositAkhir), keterangan,
                         static_cast<long long>(id)});
+
+std::int64_t TransaksiTable::countRiwayat(Riwayat kind, const std::string& kodeReseller, const std::string& dayStart,
+                                         const std::string& dayEnd) {
+    const char* sql = kind == Riwayat::Transfer
+                          ? "SELECT COUNT(*) AS n FROM transaksi_ WHERE kode_transaksi = '1-out' AND status = '1' "
+                            "AND kode_produk = '-' AND datetime_transaksi BETWEEN ? AND ? AND kode_reseller = ?"
+                          : "SELECT COUNT(*) AS n FROM transaksi_ WHERE status = '1' AND datetime_transaksi BETWEEN ? "
+                            "AND ? AND kode_reseller = ? AND NOT kode_produk = '-'";
+    return db_.query(sql, {dayStart, dayEnd, kodeReseller}).firstInteger("n").value_or(0);
+}
+
+std::vector<TransaksiTable::Booking> TransaksiTable::pageRiwayat(Riwayat kind, const std::string& kodeReseller,
+                                                                 const std::string& dayStart,
+                                                                 const std::string& dayEnd, std::int64_t offset,
+                                                                 std::int64_t rows) {
+    const char* sql = kind == Riwayat::Transfer
+                          ? "SELECT kode_produk, tujuan, harga_beli FROM transaksi_ WHERE kode_transaksi = '1-out' "
+                            "AND status = '1' AND kode_produk = '-' AND datetime_transaksi BETWEEN ? AND ? "
+                            "AND kode_reseller = ? ORDER BY id DESC LIMIT ?, ?"
+                          : "SELECT kode_produk, tujuan, harga_beli FROM transaksi_ WHERE status = '1' "
+                            "AND datetime_transaksi BETWEEN ? AND ? AND kode_reseller = ? AND NOT kode_produk = '-' "
+                            "ORDER BY id DESC LIMIT ?, ?";
+    std::vector<Booking> out;
+    for (const Row& r : db_.query(sql, {dayStart, dayEnd, kodeReseller, static_cast<long long>(offset),
+                                        static_cast<long long>(rows)}))
+        out.push_back({r.text("kode_produk"), r.text("tujuan"), r.text("harga_beli")});
+    return out;
+}
+
+std::optional<TransaksiTable::Tujuan> TransaksiTable::terakhirKeTujuan(const std::string& tujuan,
+                                                                       const std::string& kodeReseller,
+                                                                       const std::string& dayStart,
+                                                                       const std::string& dayEnd) {
+    Result r = db_.query("SELECT keterangan, status, tujuan, DATE_FORMAT(datetime_transaksi, '%d-%m-%Y %H:%i:%s') AS "
+                         "waktu, kode_produk, harga_beli, sn FROM transaksi_ WHERE tujuan = ? AND kode_reseller = ? "
+                         "AND datetime_transaksi BETWEEN ? AND ? AND NOT kode_produk = '-' ORDER BY id DESC LIMIT 1",
+                         {tujuan, kodeReseller, dayStart, dayEnd});
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return Tujuan{row.text("keterangan"), row.integer("status"),     row.text("tujuan"), row.text("waktu"),
+                  row.text("kode_produk"), row.text("harga_beli"), row.text("sn")};
 }
 
 } // namespace qovrel

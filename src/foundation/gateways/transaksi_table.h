@@ -101,6 +101,26 @@ public:
     std::uint64_t batalkan(std::int64_t id, std::int64_t depositAwal, std::int64_t depositAkhir,
                            const std::string& keterangan);
 
+    // A reseller's successful bookings of one day in `transaksi_` (both ends included): deposit
+    // transfers ('1-out' rows without product) or product transactions.
+    enum class Riwayat { Transfer, Produk };
+    std::int64_t countRiwayat(Riwayat kind, const std::string& kodeReseller, const std::string& dayStart,
+                              const std::string& dayEnd);
+    struct Booking {
+        std::string kodeProduk, tujuan, hargaBeli;
+    };
+    // `rows` bookings from the `offset`-th, newest first.
+    std::vector<Booking> pageRiwayat(Riwayat kind, const std::string& kodeReseller, const std::string& dayStart,
+                                     const std::string& dayEnd, std::int64_t offset, std::int64_t rows);
+    // The reseller's latest product transaction (any status) to a destination between two times.
+    struct Tujuan {
+        std::string keterangan;
+        std::int64_t status = 0;
+        std::string tujuan, datetime, kodeProduk, hargaBeli, sn;
+    };
+    std::optional<Tujuan> terakhirKeTujuan(const std::string& tujuan, const std::string& kodeReseller,
+                                           const std::string& dayStart, const std::string& dayEnd);
+
 private:
     Database& db_;
 };
