@@ -119,6 +119,15 @@ TEST_F(RegistrationTest, ResellerRowNeverStaysWithoutItsIdentity) {
     EXPECT_EQ(withoutIdentity(), 0u);
 }
 
+// A registration on a thread of its own: a failure fails the test instead of ending the program.
+void registerOrFail(Context& c, const std::string& number, const std::string& text) {
+    try {
+        RegistrasiReseller(c, number, text);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << number << ": " << e.what();
+    }
+}
+
 // Waits until another connection of this test runs its insert into `reseller` (it then waits for
 // the competitor's row or fails on it: both are the case under test).
 bool awaitInsert(Database& db) {
@@ -137,7 +146,7 @@ TEST_F(RegistrationTest, CodeTakenMeanwhileIsReplacedByTheNextOne) {
     Transaction competitor(other);
     // The code the registration will choose, written but not yet committed by another terminal.
     other.execute("INSERT INTO reseller (kode_reseller) VALUES ('1002')");
-    newcomer.emplace([&] { RegistrasiReseller(*ctx, "budi@p2p", "DAFTAR Budi#Bandung#"); });
+    newcomer.emplace([&] { registerOrFail(*ctx, "budi@p2p", "DAFTAR Budi#Bandung#"); });
     EXPECT_TRUE(awaitInsert(other));
     competitor.commit();
     newcomer.reset();
@@ -154,7 +163,7 @@ TEST_F(RegistrationTest, TwoRegistrationsAtOnceGetTwoCodesAndBothRows) {
     auto run = [&](Context& c, const std::string& who) {
         for (int i = 0; i < kRounds; ++i) {
             start.arrive_and_wait();
-            RegistrasiReseller(c, who + std::to_string(i) + "@p2p", "DAFTAR " + who + "#Kota#");
+            registerOrFail(c, who + std::to_string(i) + "@p2p", "DAFTAR " + who + "#Kota#");
         }
     };
     std::thread a([&] { run(*ctx, "a"); });
