@@ -114,6 +114,9 @@ TEST_F(DispatcherTest, DeletingAnIdentity) {
     EXPECT_EQ(count("hp_reseller", "hp = '0812111'"), 1u);
 
     msg("R1", "ani@p2p", "GANTIHP 0899 1234");
+    // The sender's own identity as the reader hands it on (upper-cased).
+    msg("R1", "ani@p2p", "GANTIHP ANI@P2P 1234");
+    EXPECT_EQ(count("hp_reseller", "hp = 'ani@p2p'"), 1u);
     // Another reseller's identity stays where it is.
     msg("R1", "ani@p2p", "GANTIHP citra@p2p 1234");
     EXPECT_EQ(count("hp_reseller", "hp = 'citra@p2p'"), 1u);
@@ -121,6 +124,7 @@ TEST_F(DispatcherTest, DeletingAnIdentity) {
     EXPECT_THAT(replies("ani@p2p"),
                 ElementsAre("Permintaan DELETE id/Number:0857222 Berhasil. 2026-12-13 10:00:00",
                             "Maaf No/id 0899 Tidak Ada di dalam daftar Coba di Koreksi lg",
+                            "Permintaan DETELE Number ANI@P2P Ditolak, Nomer Sendiri tidak bisa di Execute",
                             "Maaf No/id citra@p2p Tidak Ada di dalam daftar Coba di Koreksi lg"));
     EXPECT_THAT(replies("+62812111"),
                 ElementsAre("Permintaan DETELE Number 0812111 Ditolak, Nomer Sendiri tidak bisa di Execute"));
