@@ -87,7 +87,11 @@ void AccountCommands::RegistrasiReseller(const std::string& number, const std::s
 
 void AccountCommands::RegistrasiResellerAdmin(const std::string& member, const std::string& number,
                                               const std::string& text, int terminal) {
-    qovrel::RegistrasiResellerAdmin(ctx_, member, number, text, terminal, {});
+    RegistrasiAdminSteps steps;
+    steps.setHarga = [this](const std::string& m, const std::string& n, const std::string& t, int term) {
+        qovrel::SetHarga(ctx_, m, n, t, term);
+    };
+    qovrel::RegistrasiResellerAdmin(ctx_, member, number, text, terminal, steps);
 }
 
 void AccountCommands::CekDetailTransaksi(const std::string& number, const std::string& kode,
