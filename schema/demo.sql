@@ -285,4 +285,19 @@ INSERT INTO rekening (tanggal, kode_rekening, debet, kredit, saldo, kode_reselle
 INSERT INTO transaksi (kode_transaksi, datetime_sms, datetime_transaksi, kode_produk, tujuan, kode_reseller, hp_reseller, deposit_awal, deposit_akhir, harga_beli, harga_dasar, terminal, status, keterangan, sn) VALUES
 ('bkpn-123456', NOW(), NOW(), 'BKPN', '123456', 'DA0001', 'tarsim@p2p', 550000, 500000, 50000, 0, 3, 2, 'Pembayaran bank kode 123456 menunggu konfirmasi', '');
 
+-- ---------------------------------------------------------------------------------------------
+-- Account services: registration, history, complaints.
+-- A newcomer registers from its own identity with "DAFTAR#name#town#PIN" (scripts/run 4 serves
+-- the unregistered peer "pendatang"); an upline registers a downline with
+-- "REG#code#name#address#identity#new PIN#own PIN". Yesterday's bookings of the demo agent
+-- answer "DETAIL 1 trx", "DETAIL 1 saldo" and "CEKTRX 081377776666@1 3333".
+INSERT INTO transaksi_ (kode_transaksi, datetime_sms, datetime_transaksi, kode_produk, tujuan, kode_reseller, hp_reseller, deposit_awal, deposit_akhir, harga_beli, harga_dasar, terminal, status, keterangan, sn) VALUES
+('1', DATE_SUB(NOW(), INTERVAL 1 DAY), DATE_SUB(NOW(), INTERVAL 1 DAY), 'S5', '081377776666', 'DA0001', 'tarsim@p2p', 520000, 514450, 5550, 5200, 16, 1, 'S5 ke 081377776666 BERHASIL SN:5550001112223', '5550001112223'),
+('1', DATE_SUB(NOW(), INTERVAL 1 DAY), DATE_SUB(NOW(), INTERVAL 1 DAY), 'N10', '085698765432', 'DA0001', 'tarsim@p2p', 514450, 503900, 10550, 10200, 17, 1, 'N10 ke 085698765432 BERHASIL SN:1010101010', '1010101010'),
+('1-out', DATE_SUB(NOW(), INTERVAL 1 DAY), DATE_SUB(NOW(), INTERVAL 1 DAY), '-', 'DA0002', 'DA0001', 'tarsim@p2p', 503900, 500000, 3900, 0, 1, 1, 'Transfer deposit ke DA0002', '');
+
+-- Canned answer for complaints that ask about registering ("K ... daftar ...").
+INSERT INTO balasan (jenis, katakunci, balasan) VALUES
+('CS', 'daftar', 'Daftar sendiri: kirim DAFTAR#Nama#Kota#PIN dari nomor/ID Anda;#;Daftarkan downline: REG#Kode#Nama#Alamat#NomorID#PINBaru#PIN Anda');
+
 COMMIT;
