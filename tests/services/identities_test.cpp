@@ -39,6 +39,22 @@ protected:
         return out;
     }
     std::string deposit() { return scalar("SELECT deposit FROM reseller WHERE kode_reseller = 'R1'"); }
+
+    struct Refusal {
+        const char* text;
+        const char* reply;
+    };
+    // Each request from r1@p2p gets its one refusal; no identity and no fee changes.
+    void expectRefused(std::initializer_list<Refusal> cases) {
+        for (const Refusal& c : cases) {
+            clearReplies();
+            msg("r1@p2p", c.text);
+            EXPECT_THAT(replies(), ElementsAre(std::string("r1@p2p|5|") + c.reply)) << c.text;
+        }
+        EXPECT_THAT(identitiesOf("R1"), ElementsAre("r1@p2p", "0811"));
+        EXPECT_THAT(identitiesOf("LAIN"), ElementsAre("lain@p2p"));
+        EXPECT_EQ(deposit(), "100000");
+    }
 };
 
 TEST_F(IdentitiesTest, AddingAnIdentity) {
@@ -85,26 +101,14 @@ TEST_F(IdentitiesTest, RemovingAnIdentity) {
 }
 
 TEST_F(IdentitiesTest, RemovalOfWhatIsNotTheRequestersOwnIsRefused) {
-    struct Case {
-        const char* text;
-        const char* reply;
-    };
-    const Case cases[] = {
+    expectRefused({
         {"TAMBAHHP delnone@p2p 1234", "HAPUS NO/ID (none@p2p) GAGAL, karena Sudah TIDAK ADA dalam daftar!!"},
         // Another reseller's identity: nothing is removed, and the reply says so.
         {"TAMBAHHP DELLAIN@P2P 1234", "HAPUS NO/ID (LAIN@P2P) GAGAL, karena Sudah TIDAK ADA dalam daftar!!"},
         // The identity the request came from, in any letter case.
         {"TAMBAHHP DELR1@P2P 1234", "Permintaan DETELE Number R1@P2P Ditolak, Nomer Sendiri tidak bisa di Execute"},
         {"TAMBAHHP delr1@p2p 1234", "Permintaan DETELE Number r1@p2p Ditolak, Nomer Sendiri tidak bisa di Execute"},
-    };
-    for (const Case& c : cases) {
-        clearReplies();
-        msg("r1@p2p", c.text);
-        EXPECT_THAT(replies(), ElementsAre(std::string("r1@p2p|5|") + c.reply)) << c.text;
-    }
-    EXPECT_THAT(identitiesOf("R1"), ElementsAre("r1@p2p", "0811"));
-    EXPECT_THAT(identitiesOf("LAIN"), ElementsAre("lain@p2p"));
-    EXPECT_EQ(deposit(), "100000");
+    });
 }
 
 TEST_F(IdentitiesTest, ReplacingAnIdentity) {
@@ -115,23 +119,12 @@ TEST_F(IdentitiesTest, ReplacingAnIdentity) {
 }
 
 TEST_F(IdentitiesTest, ReplacementRefusals) {
-    struct Case {
-        const char* text;
-        const char* reply;
-    };
-    const Case cases[] = {
+    expectRefused({
         {"GANTIHP lain@p2p 0899 1234", "Maaf Permintaan Ganti lain@p2p to 0899 Ditolak!, Nomer tidak dalam daftar"},
         {"GANTIHP 0700 0899 1234", "Maaf Permintaan Ganti 0700 to 0899 Ditolak!, Nomer tidak dalam daftar"},
         {"GANTIHP 0811 LAIN@P2P 1234", "Maaf No/id LAIN@P2P Sudah Ada di dalam daftar"},
         {"GANTIHP R1@P2P 0899 1234", "Permintaan DETELE Number R1@P2P Ditolak, Nomer Sendiri tidak bisa di Execute"},
-    };
-    for (const Case& c : cases) {
-        clearReplies();
-        msg("r1@p2p", c.text);
-        EXPECT_THAT(replies(), ElementsAre(std::string("r1@p2p|5|") + c.reply)) << c.text;
-    }
-    EXPECT_THAT(identitiesOf("R1"), ElementsAre("r1@p2p", "0811"));
-    EXPECT_EQ(deposit(), "100000");
+    });
 }
 
 TEST_F(IdentitiesTest, UnreadableLimitCountsAsNone) {
