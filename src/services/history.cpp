@@ -7,7 +7,6 @@
 #include "rules/deposit.h"
 #include "rules/reply.h"
 #include "services/balance.h"
-#include "services/identities.h"
 
 #include <stdexcept>
 #include <vector>
@@ -58,7 +57,7 @@ void SetRentang(Context& ctx, RentangHari& range, const std::string& interval) {
 
 void CekDetailTransaksi(Context& ctx, RentangHari& range, const std::string& number, const std::string& kode,
                         const std::string& interval, std::string& kind) {
-    const std::string me = pemilikHP(ctx, number).value_or("NC");
+    const std::string me = KodeResellerDariHP(ctx, number);
     const std::string refused = "[" + kode + "] Kode Tidak di terima oleh System";
     // Only the requester's own bookings and its downlines' are shown.
     if (!isOwnOrDownline(ctx, me, kode)) {

@@ -1,12 +1,12 @@
 #include "services/identities.h"
 
 #include "foundation/config_values.h"
-#include "foundation/db/transaction.h"
 #include "foundation/db/value.h"
 #include "foundation/gateways/hp_reseller_table.h"
 #include "foundation/gateways/reseller_table.h"
 #include "foundation/text.h"
 #include "rules/deposit.h"
+#include "rules/money.h"
 #include "rules/reply.h"
 
 #include <stdexcept>
@@ -41,10 +41,10 @@ std::string tidakAda(const std::string& id) {
 }
 
 void hapus(Context& ctx, const std::string& member, const std::string& number, const std::string& id,
-           const std::optional<std::string>& owner) {
+           const std::string& owner) {
     const int own = ctx.rt.NomorTerminal;
     // Another reseller's identity is not in the requester's list: nothing is removed.
-    if (!owner || !equalsNoCase(*owner, member)) {
+    if (owner == "NC" || !equalsNoCase(owner, member)) {
         KirimBalasan(ctx, number, tidakAda(id), own);
         return;
     }
@@ -63,10 +63,6 @@ void hapus(Context& ctx, const std::string& member, const std::string& number, c
 
 } // namespace
 
-std::optional<std::string> pemilikHP(Context& ctx, const std::string& identity) {
-    return HpResellerTable(ctx.db).kodeReseller(replaceAll(identity, "+62", "0"));
-}
-
 bool isOwnIdentity(const std::string& number, const std::string& hp) {
     return containsNoCase(number, hp.empty() ? hp : hp.substr(1));
 }
@@ -75,50 +71,53 @@ std::string nomerSendiriDitolak(const std::string& hp) {
     return "Permintaan DETELE Number " + hp + " Ditolak, Nomer Sendiri tidak bisa di Execute";
 }
 
-bool BatasHPTercapai(Context& ctx, const std::string& member) {
-    std::uint8_t limit = 0;
+namespace {
+
+// "LimitHp" of opcode.ini; 0 (no limit) when it cannot be read, with one log line.
+std::uint8_t limitOrNone(Context& ctx, const std::string& member) {
     try {
-        limit = limitHp(ctx);
+        return limitHp(ctx);
     } catch (const std::exception& e) {
         ctx.log("LimitHP " + member + " " + e.what());
-        return false;
+        return 0;
     }
-    if (limit == 0) return false;
-    return HpResellerTable(ctx.db).countOf(member) >= limit;
 }
+
+bool reached(Context& ctx, const std::string& member, std::uint8_t limit) {
+    return limit != 0 && HpResellerTable(ctx.db).countOf(member) >= limit;
+}
+
+} // namespace
+
+bool BatasHPTercapai(Context& ctx, const std::string& member) { return reached(ctx, member, limitOrNone(ctx, member)); }
 
 void TambahHP(Context& ctx, const std::string& member, const std::string& number, const std::string& hp) {
     const bool del = toLower(hp.substr(0, 3)) == "del";
     const std::string id = del ? hp.substr(3) : hp;
-    const std::optional<std::string> owner = pemilikHP(ctx, id);
+    const std::string owner = KodeResellerDariHP(ctx, id);
     if (del) {
         hapus(ctx, member, number, id, owner);
         return;
     }
     const int own = ctx.rt.NomorTerminal;
-    if (owner) {
+    if (owner != "NC") {
         KirimBalasan(ctx, number, "NO/ID (" + hp + ") Sudah ada dalam daftar!!", own);
         return;
     }
     // The limit is counted and the identity added under the member's row lock, so that two adds
     // at once cannot both pass the limit.
     const std::string h = toLower(hp);
-    bool added = false;
-    {
-        Transaction tx(ctx.db);
+    const std::uint8_t limit = limitOrNone(ctx, member);
+    const bool added = runTransaction(ctx, "TambahHP " + member + " " + h, [&] {
         ResellerTable(ctx.db).lock(member);
-        if (!BatasHPTercapai(ctx, member)) {
-            HpResellerTable(ctx.db).insert(member, h, ctx.util.MakeChallenge(h, ctx.util.ChallengeKey()),
-                                           std::to_string(own) + ", " + WaktuSekarang(ctx));
-            added = true;
-        }
-        tx.commit();
-    }
+        if (reached(ctx, member, limit)) return false;
+        HpResellerTable(ctx.db).insert(member, h, ctx.util.MakeChallenge(h, ctx.util.ChallengeKey()),
+                                       std::to_string(own) + ", " + WaktuSekarang(ctx));
+        return true;
+    });
     if (!added) {
-        const std::string limit = ctx.util.ReadINI("opcode.ini", "Reseller", "LimitHp");
         KirimBalasan(ctx, number,
-                     "Maaf Nomer HP= " + hp + " Sudah Tidak bisa di tambahkan dalam data, Max " +
-                         std::to_string(leadingNumber(limit)),
+                     "Maaf Nomer HP= " + hp + " Sudah Tidak bisa di tambahkan dalam data, Max " + std::to_string(limit),
                      own);
         return;
     }
@@ -135,7 +134,7 @@ void TambahHP(Context& ctx, const std::string& member, const std::string& number
 void GantiHP(Context& ctx, const std::string& member, const std::string& number, const std::string& hpLama,
              const std::string& hpBaru) {
     const int own = ctx.rt.NomorTerminal;
-    const std::string owner = pemilikHP(ctx, hpLama).value_or("NC");
+    const std::string owner = KodeResellerDariHP(ctx, hpLama);
     if (!equalsNoCase(owner, member)) {
         KirimBalasan(ctx, number,
                      "Maaf Permintaan Ganti " + hpLama + " to " + hpBaru + " Ditolak!, Nomer tidak dalam daftar", 0);
@@ -150,7 +149,7 @@ void GantiHP(Context& ctx, const std::string& member, const std::string& number,
         KirimBalasan(ctx, number, nomerSendiriDitolak(hpLama), own);
         return;
     }
-    if (pemilikHP(ctx, hpBaru)) {
+    if (KodeResellerDariHP(ctx, hpBaru) != "NC") {
         KirimBalasan(ctx, number, "Maaf No/id " + hpBaru + " Sudah Ada di dalam daftar", own);
         return;
     }

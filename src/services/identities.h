@@ -2,16 +2,11 @@
 
 #include "foundation/context.h"
 
-#include <optional>
 #include <string>
 
 namespace qovrel {
 
 // A reseller's sender identities: adding, removing and replacing them by message.
-
-// The reseller code of an identity ("+62" read as "0"), nullopt when it is not registered.
-// Throws on database failure (an identity is never taken as unknown because the query failed).
-std::optional<std::string> pemilikHP(Context& ctx, const std::string& identity);
 
 // True when `hp` names the identity `number` the request came from: `number` holds `hp` without
 // its first character, in any letter case.

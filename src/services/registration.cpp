@@ -1,7 +1,6 @@
 #include "services/registration.h"
 
 #include "foundation/config_values.h"
-#include "foundation/db/transaction.h"
 #include "foundation/db/value.h"
 #include "foundation/gateways/harga_agen_table.h"
 #include "foundation/gateways/hp_reseller_table.h"
@@ -9,9 +8,9 @@
 #include "foundation/text.h"
 #include "rules/deposit.h"
 #include "rules/inbox.h"
+#include "rules/money.h"
 #include "rules/pin.h"
 #include "rules/reply.h"
-#include "services/identities.h"
 
 #include <set>
 #include <stdexcept>
@@ -31,11 +30,6 @@ const std::string& field(const std::vector<std::string>& msg, std::size_t n) {
     return msg[n - 1];
 }
 
-bool retryable(const DatabaseError& e) {
-    return e.nativeCode() == kDuplicateKey || e.nativeCode() == 1213 || e.nativeCode() == 1205 ||
-           e.sqlState() == "40001";
-}
-
 // Codes that a competing registration took while this one ran.
 using Taken = std::set<std::string>;
 
@@ -46,22 +40,26 @@ std::string kodeBaruBebas(Context& ctx, const Taken& taken) {
     return "100" + std::to_string(n);
 }
 
-// Runs `body` in one transaction, again from its first statement when the code it tried was
-// taken in between (the unique key refused it) or the server asked for a retry. `body` sets the
-// code it is about to write; it must not queue replies (they follow the commit).
+// Runs `body` in one transaction (runTransaction: again on deadlock, lock-wait timeout and
+// certification failure), and again when the code it tried was taken in between (the unique key
+// refused it): the taken code is remembered and the body takes the next. `body` sets the code
+// it is about to write; it must not queue replies (they follow the commit).
 template <class Body>
-auto inRegistration(Context& ctx, Body body) {
+auto inRegistration(Context& ctx, const std::string& what, Body body) {
     Taken taken;
     for (int attempt = 1;; ++attempt) {
         std::string code;
+        decltype(body(taken, code)) outcome;
         try {
-            Transaction tx(ctx.db);
-            auto outcome = body(taken, code);
-            tx.commit();
+            runTransaction(ctx, what, [&] {
+                code.clear();
+                outcome = body(taken, code);
+                return true;
+            });
             return outcome;
         } catch (const DatabaseError& e) {
-            if (!retryable(e) || attempt >= kRegistrationAttempts) throw;
-            if (e.nativeCode() == kDuplicateKey && !code.empty()) taken.insert(code);
+            if (e.nativeCode() != kDuplicateKey || code.empty() || attempt >= kRegistrationAttempts) throw;
+            taken.insert(code);
         }
     }
 }
@@ -155,9 +153,9 @@ void RegistrasiReseller(Context& ctx, const std::string& number, const std::stri
         bool registered = false;
         std::string code, name, uplineNotice, upline;
     };
-    const Outcome done = inRegistration(ctx, [&](const Taken& taken, std::string& attempted) {
+    const Outcome done = inRegistration(ctx, "Registrasi " + identity, [&](const Taken& taken, std::string& attempted) {
         Outcome o;
-        if (pemilikHP(ctx, number)) return o;
+        if (KodeResellerDariHP(ctx, number) != "NC") return o;
         std::string code = fieldCode.empty() ? KodeBaru(ctx) : fieldCode;
         if (taken.count(code)) code = kodeBaruBebas(ctx, taken);
         o.name = name.empty() ? code : name;
@@ -249,9 +247,10 @@ void RegistrasiResellerAdmin(Context& ctx, const std::string& member, const std:
             bool registered = false;
             std::string code;
         };
-        const Outcome done = inRegistration(ctx, [&](const Taken& taken, std::string& attempted) {
+        const Outcome done =
+            inRegistration(ctx, "Registrasi " + member + " " + identity, [&](const Taken& taken, std::string& attempted) {
             Outcome o;
-            if (pemilikHP(ctx, f.identity)) return o;
+            if (KodeResellerDariHP(ctx, f.identity) != "NC") return o;
             std::string code = newCode;
             if (hasIdentity(ctx, code)) code = KodeDownlineBaru(ctx, member);
             if (taken.count(code)) code = kodeBaruBebas(ctx, taken);

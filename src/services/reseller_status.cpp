@@ -6,7 +6,6 @@
 #include "foundation/gateways/reseller_table.h"
 #include "foundation/text.h"
 #include "rules/reply.h"
-#include "services/identities.h"
 
 namespace qovrel {
 
@@ -32,7 +31,7 @@ void withLog(Context& ctx, const std::string& logName, const std::string& prefix
 
 void UbahStatusReseller(Context& ctx, const std::string& number, const std::string& kode, std::uint8_t status) {
     withLog(ctx, "Terminal #" + std::to_string(ctx.rt.NomorTerminal), "SetRs ", [&] {
-        const std::string me = pemilikHP(ctx, number).value_or("NC");
+        const std::string me = KodeResellerDariHP(ctx, number);
         ResellerTable table(ctx.db);
         const int own = ctx.rt.NomorTerminal;
         if (table.status(me) != kMaster) {
@@ -53,7 +52,7 @@ void UbahStatusReseller(Context& ctx, const std::string& number, const std::stri
 
 void TampilInfoReseller(Context& ctx, const std::string& kode, const std::string& number, int terminal) {
     withLog(ctx, "Terminal #" + std::to_string(terminal), "InfoReseller ", [&] {
-        const std::string me = pemilikHP(ctx, number).value_or("NC");
+        const std::string me = KodeResellerDariHP(ctx, number);
         std::string list;
         for (const std::string& hp : HpResellerTable(ctx.db).hpOf(kode)) list += ", " + hp;
         const int own = ctx.rt.NomorTerminal;
