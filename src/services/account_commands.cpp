@@ -91,6 +91,10 @@ void AccountCommands::RegistrasiResellerAdmin(const std::string& member, const s
     steps.setHarga = [this](const std::string& m, const std::string& n, const std::string& t, int term) {
         qovrel::SetHarga(ctx_, m, n, t, term);
     };
+    steps.tambahDeposit = [this](const std::string& m, const std::string& n, const std::string& tujuan,
+                                 const std::string& jumlah, int term) {
+        qovrel::TambahDeposit(ctx_, m, n, tujuan, jumlah, term);
+    };
     qovrel::RegistrasiResellerAdmin(ctx_, member, number, text, terminal, steps);
 }
 

@@ -15,6 +15,7 @@
 namespace qovrel::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -236,16 +237,26 @@ TEST_F(RegistrationTest, UplineRegistrationOfACodeInUseTakesTheNextDownlineCode)
     EXPECT_EQ(identityRow("baru@p2p"), "UP0102|baru@p2p|1|5, 2026-12-13 10:00:00");
 }
 
-TEST_F(RegistrationTest, RebateIsSetThroughGroupPricesAndAMissingStepIsSkipped) {
+TEST_F(RegistrationTest, RebateAndFirstDepositGoThroughGroupPricesAndTransfer) {
     format("RegistrasiResellerAdmin",
            "REG.<koderesellerbaru>.<namaresellerbaru>.<alamat>.<hpresellerbaru>.<pinbaru>.<selisih>.<deposit>.<pin>");
     msg("up1@p2p", "REG DX1#Nama#Jl#BARU@P2P##50#25000#1111");
-    EXPECT_EQ(resellerRow("DX1"), "DX1|Nama|-50|Jl|7391|1|1|1|UP1|3|G1");
+    // Both fees, then the first deposit moved from the upline.
+    EXPECT_EQ(resellerRow("DX1"), "DX1|Nama|24950|Jl|7391|1|1|1|UP1|3|G1");
+    EXPECT_EQ(scalar("SELECT deposit FROM reseller WHERE kode_reseller = 'UP1'"), "74900");
     EXPECT_EQ(scalar("SELECT CONCAT_WS('|', kode_kelompok, kode_reseller, kode_produk, rebat) FROM harga_agen"),
               "G1|DX1|UP1|50");
-    EXPECT_THAT(replies(), ElementsAre(HasSubstr("Up DX1"), HasSubstr("Baru DX1"),
-                                       "up1@p2p|5|Setting Rebat(50) Baru Untuk (DX1) Berhasil 2026-12-13 10:00:00"));
-    EXPECT_THAT(logLines("Terminal #5"), ElementsAre(HasSubstr("DX1: deposit awal 25000 tidak ditambahkan")));
+    EXPECT_THAT(replies(), Contains("up1@p2p|5|Setting Rebat(50) Baru Untuk (DX1) Berhasil 2026-12-13 10:00:00"));
+    EXPECT_THAT(logLines("Terminal #5"), IsEmpty());
+}
+
+TEST_F(RegistrationTest, MissingStepsAreSkippedWithOneLogLine) {
+    format("RegistrasiResellerAdmin",
+           "REG.<koderesellerbaru>.<namaresellerbaru>.<alamat>.<hpresellerbaru>.<pinbaru>.<selisih>.<deposit>.<pin>");
+    RegistrasiResellerAdmin(*ctx, "UP1", "up1@p2p", "REG DX1#Nama#Jl#BARU@P2P##50#25000#1111", 5, {});
+    EXPECT_EQ(resellerRow("DX1"), "DX1|Nama|-50|Jl|7391|1|1|1|UP1|3|G1");
+    EXPECT_THAT(logLines("Terminal #5"), ElementsAre(HasSubstr("DX1: rebat 50 tidak diatur"),
+                                                     HasSubstr("DX1: deposit awal 25000 tidak ditambahkan")));
 }
 
 TEST_F(RegistrationTest, RebateAndFirstDepositGoThroughTheirCommands) {

@@ -186,6 +186,7 @@ std::uint64_t TransaksiTable::batalkan(std::int64_t id, std::int64_t depositAwal
                        "WHERE id = ?",
                        {static_cast<long long>(depositAwal), static_cast<long long>(depositAkhir), keterangan,
                         static_cast<long long>(id)});
+}
 
 std::int64_t TransaksiTable::countRiwayat(Riwayat kind, const std::string& kodeReseller, const std::string& dayStart,
                                          const std::string& dayEnd) {
