@@ -149,11 +149,16 @@ void Engine::onIncoming(QSslSocket* s) {
     const QString address = addressText(s->peerAddress());
     int fromAddress = 0;
     for (const auto& in : incoming_) fromAddress += addressText(in->socket()->peerAddress()) == address;
-    if (link_ || incoming_.size() >= kMaxPendingDirect || fromAddress >= kMaxPendingPerAddress) {
+    if (link_ || fromAddress >= kMaxPendingPerAddress) {
         s->abort();
         s->deleteLater();
         return;
     }
+    // When every place is taken, the oldest connection leaves: a real peer authenticates
+    // within moments of its handshake, so connections that sit there without doing so
+    // cannot keep it out (and push the link to the relay) by holding the places.
+    if (incoming_.size() >= kMaxPendingDirect)
+        if (auto oldest = incoming_.takeFirst()) oldest->close(ErrTimeout, "replaced by a newer connection", false);
     // Until it has authenticated, a connection gets a deadline that no trickle of bytes
     // extends and small frames.
     auto* fs = makeSocket(s, st_.helloTimeoutMs);

@@ -121,15 +121,17 @@ bool RawClient::open(quint16 port) {
     return h && p2p::Msg(h->type) == p2p::Msg::Hello;
 }
 
-bool RawClient::openUnverified(const QString& host, quint16 port) {
+bool RawClient::openUnverified(const QString& host, quint16 port, const QString& from) {
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
     c.setPeerVerifyMode(QSslSocket::VerifyNone);
     s_.setSslConfiguration(c);
     QObject::connect(&s_, qOverload<const QList<QSslError>&>(&QSslSocket::sslErrors), &s_,
                      [this] { s_.ignoreSslErrors(); });
     QSignalSpy enc(&s_, &QSslSocket::encrypted);
+    if (!from.isEmpty()) s_.bind(QHostAddress(from), 0);  // another loopback address
     s_.connectToHostEncrypted(host, port);
-    if (!waitCount(enc)) return false;
+    if (!waitFor([&] { return enc.count() > 0 || s_.state() == QAbstractSocket::UnconnectedState; }) || enc.isEmpty())
+        return false;
     auto h = next();
     return h && p2p::Msg(h->type) == p2p::Msg::Hello;
 }

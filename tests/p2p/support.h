@@ -60,7 +60,7 @@ class RawClient {
 public:
     bool open(quint16 port);
     // To a peer's direct-link listener: its certificate is self-signed, so it is not checked.
-    bool openUnverified(const QString& host, quint16 port);
+    bool openUnverified(const QString& host, quint16 port, const QString& from = {});
     void send(const QByteArray& bytes) { s_.write(bytes); }
     // From now on takes at most a few KiB off the network: a client that does not read.
     void stopReading() { s_.setReadBufferSize(4096); }

@@ -127,3 +127,22 @@ TEST(LoginThrottle, SprayedAddressesNeitherFreeALockedOneNorEscapeTheAccountLimi
     EXPECT_EQ(t.check("203.0.113.200", "carol", 51), V::AccountLocked);
     EXPECT_EQ(t.check("203.0.113.200", "dave", 51), V::Allowed);
 }
+
+TEST_F(LinkTest, ConnectionsHoldingEveryPlaceOnTheListenerDoNotPushALinkToTheRelay) {
+    auto bob = peer("bob", "alice");
+    // Eight connections that never authenticate, two from each of four addresses: every
+    // place on bob's listener.
+    std::vector<std::unique_ptr<RawClient>> squatters;
+    std::vector<std::unique_ptr<Trickle>> trickles;
+    for (int i = 0; i < 8; ++i) {
+        auto& c = squatters.emplace_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(c->openUnverified("127.0.0.1", quint16(bob->TcpPort()), QString("127.0.0.%1").arg(2 + i / 2)));
+        c->hello();
+        trickles.push_back(std::make_unique<Trickle>(*c, 100));
+    }
+    RawClient third;  // a third from one address is refused at once
+    EXPECT_FALSE(third.openUnverified("127.0.0.1", quint16(bob->TcpPort()), "127.0.0.2"));
+    auto alice = peer("alice", "bob");
+    link(*alice, *bob);
+    EXPECT_EQ(alice->LinkType(), LinkTcp);
+}
