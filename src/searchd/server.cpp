@@ -49,15 +49,18 @@ SearchServer::SearchServer(ServerConfig config, QObject* parent)
     repeatTimer_.start(std::max(cfg_.repeatWindowMs, 100));
     connect(&pingTimer_, &QTimer::timeout, this, [this] {
         const QByteArray ping = encodeFrame(Msg::PingMsg, {});
-        for (auto it = conns_.begin(); it != conns_.end(); ++it)
-            if (it->role == Conn::Control) it.key()->send(ping);
+        QList<QPointer<FramedSocket>> control;  // a send may close a connection: not while iterating
+        for (const auto& [fs, c] : conns_)
+            if (c.role == Conn::Control) control << fs;
+        for (const auto& fs : control)
+            if (fs) fs->send(ping);
         expireLinks();
     });
 }
 
 SearchServer::~SearchServer() {
     flushRepeats();
-    for (FramedSocket* fs : conns_.keys()) fs->disconnect(this);
+    for (const auto& entry : conns_) entry.first->disconnect(this);
 }
 
 void SearchServer::logRefusal(const QString& line) {
@@ -108,21 +111,21 @@ quint16 SearchServer::port() const { return listener_ ? listener_->serverPort() 
 
 int SearchServer::relayCount() const {
     int n = 0;
-    for (const auto& c : conns_)
-        if (c.role == Conn::Relay && c.partner) ++n;
+    for (const auto& entry : conns_)
+        if (entry.second.role == Conn::Relay && entry.second.partner) ++n;
     return n / 2;
 }
 
 void SearchServer::onAccepted(QSslSocket* s) {
     const QString address = p2p::addressText(s->peerAddress());
     int fromAddress = 0, waiting = 0;
-    for (const auto& other : conns_) {
+    for (const auto& [key, other] : conns_) {
         if (other.remote != address) continue;
         ++fromAddress;
         waiting += other.role == Conn::New || other.role == Conn::Hello;
     }
     QString why;
-    if (conns_.size() >= cfg_.maxConnections) why = "too many connections";
+    if (conns_.size() >= size_t(cfg_.maxConnections)) why = "too many connections";
     else if (fromAddress >= cfg_.maxConnectionsPerAddress) why = "too many connections from that address";
     else if (waiting >= cfg_.maxUnauthenticatedPerAddress) why = "too many connections from that address not logged in";
     if (!why.isEmpty()) {
@@ -141,7 +144,7 @@ void SearchServer::onAccepted(QSslSocket* s) {
     c.remote = address;
     c.budget = {p2p::RateBucket(cfg_.searchRate, cfg_.searchBurst), p2p::RateBucket(cfg_.linkRate, cfg_.linkBurst),
                 p2p::RateBucket(cfg_.pingRate, cfg_.pingBurst)};
-    conns_.insert(fs, c);
+    conns_.emplace(fs, c);
     connect(fs, &FramedSocket::encrypted, this, [fs] { fs->send(encodeJson(Msg::Hello, helloObject())); });
     connect(fs, &FramedSocket::frameReceived, this, [this, fs](quint8 t, const QByteArray& b) { onFrame(fs, t, b); });
     connect(fs, &FramedSocket::closed, this, [this, fs](int e, const QString& r) { onClosed(fs, e, r); });
@@ -157,7 +160,7 @@ void SearchServer::refuse(FramedSocket* fs, int code, const QString& message, co
 void SearchServer::onFrame(FramedSocket* fs, quint8 type, const QByteArray& body) {
     auto it = conns_.find(fs);
     if (it == conns_.end()) return;
-    Conn& c = *it;
+    Conn& c = it->second;
     if (c.role == Conn::Relay) return relayFrame(fs, c, type, body);
     if (c.role == Conn::New) {
         const auto hello = parseJson(body);
@@ -194,7 +197,7 @@ void SearchServer::onFrame(FramedSocket* fs, quint8 type, const QByteArray& body
 void SearchServer::onClosed(FramedSocket* fs, int error, const QString& reason) {
     auto it = conns_.find(fs);
     if (it == conns_.end()) return;
-    const Conn c = *it;
+    const Conn c = it->second;
     conns_.erase(it);
     if (error == ErrFrameTooLarge || error == ErrProtocol || error == ErrTimeout)
         logRefusal(QString("closed %1%2: %3").arg(c.address, c.user.isEmpty() ? QString() : " (" + c.user + ")", reason));
@@ -208,7 +211,7 @@ void SearchServer::onClosed(FramedSocket* fs, int error, const QString& reason) 
         links_.remove(c.link);
         if (c.partner) {
             log("relay ended " + c.link.left(8));
-            if (auto pit = conns_.find(c.partner); pit != conns_.end()) pit->partner = nullptr;
+            if (auto pit = conns_.find(c.partner); pit != conns_.end()) pit->second.partner = nullptr;
             c.partner->setPaused(false);
             c.partner->close(ErrPeerClosed, "the other side of the relay left", true);
         }
@@ -233,7 +236,7 @@ void SearchServer::onLogin(FramedSocket* fs, Conn& c, const QJsonObject& o) {
                       "login refused for " + shown + " from " + c.address + ": wrong user name or password", true);
     }
     if (FramedSocket* old = online_.value(user.toLower())) {
-        log("login of " + user + " replaces the session from " + conns_.value(old).address);
+        log("login of " + user + " replaces the session from " + conns_[old].address);
         online_.remove(user.toLower());
         old->send(encodeJson(Msg::Bye, {{"code", ErrConnectionLost}}));
         old->close(ErrConnectionLost, "replaced by a new login", true);
@@ -308,16 +311,18 @@ void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o
         logRefusal("link " + c.user + " -> " + (validName(peer) ? peer : QString("?")) + " refused: " + devP2P::ErrorText(code));
         return fs->send(encodeJson(Msg::LinkGrant, g));
     }
-    const Conn& tc = conns_[t];
+    // Copies: the sends below may close either connection and erase its entry.
+    const Conn tc = conns_[t];
+    const QString user = c.user;
     const QString id = randomHex(16);
     LinkRec rec;
-    rec.a = c.user;
+    rec.a = user;
     rec.b = tc.user;
     rec.secret = randomHex(32).toLatin1();
     rec.relay = cfg_.forceRelay || o.value("relay").toBool();
     rec.expiry = QDeadlineTimer(cfg_.linkLifetimeMs);
     links_.insert(id, rec);
-    t->send(encodeJson(Msg::LinkOffer, {{"link", id}, {"peer", c.user}, {"secret", QString::fromLatin1(rec.secret)}}));
+    t->send(encodeJson(Msg::LinkOffer, {{"link", id}, {"peer", user}, {"secret", QString::fromLatin1(rec.secret)}}));
     g["code"] = ErrNone;
     g["peer"] = tc.user;
     g["link"] = id;
@@ -327,7 +332,7 @@ void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o
     g["fingerprint"] = tc.fingerprint;
     g["relay"] = rec.relay;
     fs->send(encodeJson(Msg::LinkGrant, g));
-    log("link " + c.user + " -> " + tc.user + (rec.relay ? " (relayed) " : " (direct) ") + id.left(8));
+    log("link " + user + " -> " + tc.user + (rec.relay ? " (relayed) " : " (direct) ") + id.left(8));
 }
 
 void SearchServer::onLinkRefuse(Conn& c, const QJsonObject& o) {
@@ -376,19 +381,22 @@ void SearchServer::onRelayJoin(FramedSocket* fs, Conn& c, const QJsonObject& o) 
     conns_[rec.ja].partner = rec.jb;
     conns_[rec.jb].partner = rec.ja;
     rec.established = true;
-    rec.ja->send(encodeJson(Msg::RelayReady, {{"peer", rec.b}}));
-    rec.jb->send(encodeJson(Msg::RelayReady, {{"peer", rec.a}}));
-    FramedSocket* ja = rec.ja;
-    FramedSocket* jb = rec.jb;
+    // Copies: a send may close a side, and its end removes the link record.
+    QPointer<FramedSocket> ja = rec.ja, jb = rec.jb;
+    const QString a = rec.a, b = rec.b;
     connect(jb, &FramedSocket::drained, ja, [ja] { ja->setPaused(false); });
     connect(ja, &FramedSocket::drained, jb, [jb] { jb->setPaused(false); });
-    log("relay " + rec.a + " <-> " + rec.b + " " + id.left(8));
+    ja->send(encodeJson(Msg::RelayReady, {{"peer", b}}));
+    if (jb) jb->send(encodeJson(Msg::RelayReady, {{"peer", a}}));
+    log("relay " + a + " <-> " + b + " " + id.left(8));
 }
 
 void SearchServer::relayFrame(FramedSocket* fs, Conn& c, quint8 type, const QByteArray& body) {
     if (!c.partner) return refuse(fs, ErrNotLinked, "relay partner not joined", "closed relay of " + c.user + ": data before the partner joined");
-    c.partner->send(encodeFrame(Msg(type), body));
-    if (c.partner->backlog() > cfg_.relayHighWater) fs->setPaused(true);
+    FramedSocket* partner = c.partner;
+    partner->send(encodeFrame(Msg(type), body));
+    // A send that closes the partner ends this side too, and erases its entry (c).
+    if (conns_.count(fs) && c.partner && partner->backlog() > cfg_.relayHighWater) fs->setPaused(true);
 }
 
 }  // namespace searchd

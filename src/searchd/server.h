@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace p2p {
 class FramedSocket;
@@ -111,7 +112,9 @@ private:
     ServerConfig cfg_;
     AccountStore accounts_;
     QPointer<p2p::TlsListener> listener_;
-    QHash<p2p::FramedSocket*, Conn> conns_;
+    // Node-based: a Conn& stays valid while other connections come and go (a send can close
+    // a connection, and its entry is erased at once, inside the send).
+    std::unordered_map<p2p::FramedSocket*, Conn> conns_;
     QHash<QString, p2p::FramedSocket*> online_;  // lower-case user name
     QHash<QString, LinkRec> links_;
     LoginThrottle throttle_;
