@@ -41,7 +41,7 @@ void PesanTiketDeposit(Context& ctx, const std::string& KdRs, const std::string&
     runTransaction(ctx, "tiket " + KdRs + " Rp." + std::to_string(Jumlah), [&] {
         after.clear();
         std::string list;
-        for (const std::string& open : tiket.tiketTerbuka(KdRs)) list += ", Rp." + open;
+        for (const std::string& amount : tiket.tiketTerbuka(KdRs)) list += ", Rp." + amount;
         if (!list.empty())
             after.reply(NoHP, fillTemplate(configText(ctx, "JawabanTransaksiUlangTIKET"),
                                            {{"<produk>", list.substr(1)}, {"<tujuan>", KdRs}, {"<datetime>", now}}));

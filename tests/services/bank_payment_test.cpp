@@ -18,10 +18,10 @@ constexpr const char* kNow = "2026-12-13 10:00:00";
 
 // R1 paid 50,000 (payment code 777) this morning; the deposit was taken then (100,000 after
 // 150,000) and has moved since (now 100,000 + whatever the test sets).
-class BankPaymentTest : public MoneyTest {
+class BankPaymentTest : public ResellerMoneyTest {
 protected:
     void SetUp() override {
-        MoneyTest::SetUp();
+        ResellerMoneyTest::SetUp();
         sql("INSERT INTO configuration (kode, parsing, level) VALUES "
             "('JawabanSmsBukopinOK', 'OK <kode> tidak ada <datetime>', 2), "
             "('JawabanSmsBukopinBATAL', 'BATAL <kode> tidak ada <datetime>', 2);");

@@ -12,7 +12,7 @@ namespace qovrel::test {
 // Resellers for the money commands: the chain TOP > R1 > R2 > R3, R10 beside R1 under TOP (its
 // code begins with R1's), and LAIN beside them, each with one identity "<code lower-case>@p2p".
 // Today is 2026-12-13; this terminal is number 5.
-class MoneyTest : public DbTest {
+class ResellerMoneyTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();

@@ -17,10 +17,10 @@ using ::testing::IsEmpty;
 constexpr const char* kNow = "2026-12-13 10:00:00";
 
 // Points can be cashed from 500 on at Rp.10 each; R1 holds 800, R2 300.
-class PointsTest : public MoneyTest {
+class PointsTest : public ResellerMoneyTest {
 protected:
     void SetUp() override {
-        MoneyTest::SetUp();
+        ResellerMoneyTest::SetUp();
         sql("INSERT INTO configuration (kode, parsing, level) VALUES ('LevelPoinYangBisaCair', '500', 10), "
             "('NilaiPerPoin', '10', 10), "
             "('BalasanSistemPoin', '<poin>/<sisapoin> <tujuan> Rp.<jumlah> [<rincian>] <depositawal>><deposit> "

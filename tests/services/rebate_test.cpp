@@ -19,10 +19,10 @@ using ::testing::IsEmpty;
 constexpr const char* kNow = "2026-12-13 10:00:00";
 
 // R1 has a rebate balance of 15,000 (its newest row of the rebate account) and no debt.
-class RebateTest : public MoneyTest {
+class RebateTest : public ResellerMoneyTest {
 protected:
     void SetUp() override {
-        MoneyTest::SetUp();
+        ResellerMoneyTest::SetUp();
         sql("INSERT INTO configuration (kode, parsing, level) VALUES ('UserTidakDikenal', 'PIN salah', 2), "
             "('JawabanFiturPromoPribadi', 'Iklan aktif, biaya Rp.<biaya> <datetime>', 2);");
         sql("INSERT INTO rekening (kode_rekening, saldo, kode_reseller) VALUES ('10000001', 9000, 'R1'), "

@@ -14,10 +14,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class TicketTest : public MoneyTest {
+class TicketTest : public ResellerMoneyTest {
 protected:
     void SetUp() override {
-        MoneyTest::SetUp();
+        ResellerMoneyTest::SetUp();
         sql("INSERT INTO configuration (kode, parsing, level) VALUES ('LimitDepositDealer', '100000', 0), "
             "('JawabanPemesananTiketDeposit', 'Transfer Rp.<jumlah> <datetime>', 2), "
             "('JawabanTransaksiUlangTIKET', '<tujuan> masih punya <produk> <datetime>', 2), "

@@ -21,10 +21,10 @@ using ::testing::IsEmpty;
 constexpr const char* kNow = "2026-12-13 10:00:00";
 
 // Transfers with the withdrawal marker "k", a minimum of 10,000 and templates naming every value.
-class TransferTest : public MoneyTest {
+class TransferTest : public ResellerMoneyTest {
 protected:
     void SetUp() override {
-        MoneyTest::SetUp();
+        ResellerMoneyTest::SetUp();
         sql("INSERT INTO configuration (kode, parsing, level) VALUES "
             "('TambahDeposit', 'TRF.<kodereseller>.k<jumlah>.<pin>', 1), ('MinimalJumlahTrasferDeposit', '10000', 2), "
             "('BalasanTambahDeposit', 'Ke <tujuan> (<namareseller>) Rp.<jumlah>: Rp.<depositawal> jadi Rp.<deposit> "
