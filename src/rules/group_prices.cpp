@@ -96,24 +96,29 @@ bool SetRebatAgen(Context& ctx, const std::string& pengirim, const std::string& 
 bool SetHargaProduk(Context& ctx, std::int64_t level, const std::string& produk, const std::string& value,
                     const std::string& kelompok, const Balas& balas) {
     if (!ProdukTable(ctx.db).hargaJual(produk)) return false;
-    KelompokTable tabel(ctx.db);
-    const KelompokTable::Harga row = tabel.harga(kelompok, produk).value_or(KelompokTable::Harga{});
     const std::int64_t rebat = nilaiOf(value);
     if (!isWholeNumber(value) || rebat < 0 || rebat > kRebatProdukMaks) {
         balas("Maaf Setting Harga Produk Tidak di ijinkan Silahkan Hubungi CS kami ");
         return true;
     }
-    std::int64_t hargaBaru = 0;
-    if (level == 1) {
-        hargaBaru = storedOf(row.harga_dealer, "harga_dealer") - storedOf(row.rebat_master, "rebat_master") + rebat;
-        tabel.setHargaDealer(kelompok, produk, toInt32(hargaBaru, "harga_dealer"), rebat);
-    } else if (level == 2) {
-        hargaBaru = storedOf(row.harga, "harga") - storedOf(row.rebat, "rebat") + rebat;
-        tabel.setHargaAgen(kelompok, produk, toInt32(hargaBaru, "harga"), rebat);
-    } else {
+    if (level != 1 && level != 2) {
         balas("Maaf Set Harga Perproduk tidak bisa di lakukan ");
         return true;
     }
+    // The new price comes from the row as locked: two uplines changing it at once do not undo each other.
+    std::int64_t hargaBaru = 0;
+    runTransaction(ctx, "SetHarga produk " + produk, [&] {
+        KelompokTable tabel(ctx.db);
+        const KelompokTable::Harga row = tabel.hargaForUpdate(kelompok, produk).value_or(KelompokTable::Harga{});
+        if (level == 1) {
+            hargaBaru = storedOf(row.harga_dealer, "harga_dealer") - storedOf(row.rebat_master, "rebat_master") + rebat;
+            tabel.setHargaDealer(kelompok, produk, toInt32(hargaBaru, "harga_dealer"), rebat);
+        } else {
+            hargaBaru = storedOf(row.harga, "harga") - storedOf(row.rebat, "rebat") + rebat;
+            tabel.setHargaAgen(kelompok, produk, toInt32(hargaBaru, "harga"), rebat);
+        }
+        return true;
+    });
     balas("Update Harga Sebesar Rp." + value + " untuk produk " + produk + " Berhasil " +
           "Harga Produk Downline menjadi Rp." + std::to_string(hargaBaru) + " ");
     return true;

@@ -30,6 +30,17 @@ std::optional<KelompokTable::Harga> KelompokTable::hargaForUpdate(std::int64_t i
                  row.text("rebat"), row.text("rebat_master"), row.text("rebat_dealer")};
 }
 
+std::optional<KelompokTable::Harga> KelompokTable::hargaForUpdate(const std::string& kodeKelompok,
+                                                                   const std::string& kodeProduk) {
+    Result r = db_.query("SELECT harga, harga_master, harga_dealer, rebat, rebat_master, rebat_dealer FROM kelompok "
+                         "WHERE kode_kelompok = ? AND kode_produk = ? ORDER BY id FOR UPDATE",
+                         {kodeKelompok, kodeProduk});
+    if (r.empty()) return std::nullopt;
+    const Row& row = r.front();
+    return Harga{row.text("harga"), row.text("harga_master"), row.text("harga_dealer"),
+                 row.text("rebat"), row.text("rebat_master"), row.text("rebat_dealer")};
+}
+
 void KelompokTable::setHarga(std::int64_t id, const HargaBaru& v) {
     db_.execute("UPDATE kelompok SET harga = ?, harga_master = ?, harga_dealer = ?, rebat = ?, rebat_master = ?, "
                 "rebat_dealer = ? WHERE id = ?",

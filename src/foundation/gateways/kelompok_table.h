@@ -25,6 +25,8 @@ public:
     std::vector<std::int64_t> ids(const std::string& kodeKelompok);
     // The values of one row, locked until the open transaction ends; nullopt when it is gone.
     std::optional<Harga> hargaForUpdate(std::int64_t id);
+    // harga() of the group and product, its rows locked until the open transaction ends.
+    std::optional<Harga> hargaForUpdate(const std::string& kodeKelompok, const std::string& kodeProduk);
     // Every price and rebate of one row, as numbers to write.
     struct HargaBaru {
         std::int64_t harga = 0, harga_master = 0, harga_dealer = 0, rebat = 0, rebat_master = 0, rebat_dealer = 0;
