@@ -9,6 +9,13 @@ std::vector<std::size_t> commandPinWords(const std::string& code, std::size_t n)
         return {2};
     if (code == "SetStatusReseller") return {3};
     if (code == "UpdateHargaKelompok") return n > 2 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
+    // The bill format places the PIN where the installation wants it: every item after the keyword
+    // is hidden.
+    if (code == "BayarTagihanPln") {
+        std::vector<std::size_t> all;
+        for (std::size_t i = 1; i < n; ++i) all.push_back(i);
+        return all;
+    }
     if (code == "GantiHPReseller") return {n == 3 ? std::size_t(2) : std::size_t(3)};
     if (code == "KonfirmasiTiketDeposit") return n > 1 ? std::vector<std::size_t>{n - 1} : std::vector<std::size_t>{};
     // The rebate cash-out and the promotion end with the PIN.

@@ -155,5 +155,16 @@ TEST_F(DispatcherTest, FailureIsLoggedWithPinHiddenAndTheRequestStillRecorded) {
     EXPECT_EQ(count("job_quenue"), 0u);
 }
 
+TEST_F(DispatcherTest, BillAndGroupPriceFailuresHideThePin) {
+    services.failIn = "BayarTagihanPLN";
+    msg("R1", "ani@p2p", "BAYAR PLNB 532100001234 150000 1234");
+    services.failIn = "SetHarga";
+    msg("R1", "ani@p2p", "UH 10 20 1234");
+    const auto lines = logLines("Terminal #5");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr("BayarTagihanPln, R1 ani@p2p PROSES MASUK LAIN LAIN BAYAR *** *** *** *** gagal"));
+    EXPECT_THAT(lines[1], HasSubstr("UpdateHargaKelompok, R1 ani@p2p PROSES MASUK LAIN LAIN UH 10 20 *** gagal"));
+}
+
 } // namespace
 } // namespace qovrel::test
