@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         headless = std::make_unique<qovrel::HeadlessView>(bridge, cl.stdioLink ? stderr : stdout);
         QObject::connect(&bridge, &qovrel::Bridge::closeRequested, app.get(), [&] {
             bridge.closeSequence(nullptr);
-            QCoreApplication::exit(0);
+            QCoreApplication::exit(bridge.exitStatus());
         });
     } else {
         window = std::make_unique<qovrel::frmQovrel>(bridge);
@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
     }
 
     bridge.load();
-    if (!bridge.refusal().empty()) {
+    if (bridge.exitStatus() != 0) {
         std::fprintf(stderr, "qovrel: %s\n", bridge.refusal().c_str());
-        return 3;
+        return bridge.exitStatus();
     }
     const int rc = app->exec();
     window.reset();
-    return rc;
+    return rc != 0 ? rc : bridge.exitStatus();
 }

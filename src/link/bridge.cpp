@@ -72,7 +72,6 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
     rt_.TerminalIndex = commandLine_.terminalIndex;
     rt_.label = commandLine_.label;
     txReplay_ = kDefaultReplay;
-    db_.setLog([this](const std::string& line) { ctx_->log(line); });
 
     monotonic_.start();
     tmCenterMode_.setInterval(500);
@@ -153,13 +152,22 @@ void Bridge::load() {
     std::fill(commandLine_.password.begin(), commandLine_.password.end(), '\0');
     commandLine_.password.clear();
     if (!connected_) {
-        SendBox("Error", kConnectFailedText);
-        ctx_->log(std::string(kConnectFailedText) + " " + error);
+        // Said once here, with the reason; the connection is tried again by later statements.
+        const std::string text = std::string(kConnectFailedText) + ": " + error;
+        SendBox("Error", text);
+        ctx_->log(text);
     }
+    emit databaseState(connected_, connected_ ? QString("Database connected") : q("Database NOT connected: " + error));
+    // From now on the connection's loss and return are said once each.
+    db_.setLog([this](const std::string& line) { ctx_->log(line); });
+    db_.setStateListener([this](bool up, const std::string& reason) {
+        // Told from inside a statement: what the terminal does about it runs after that statement.
+        QMetaObject::invokeMethod(this, [this, up, reason] { onDatabaseState(up, reason); }, Qt::QueuedConnection);
+    });
     if (commandLine_.hasParts && rt_.NomorTerminal != 0) {
         lease_ = std::make_unique<TerminalLease>(*ctx_, rt_.NomorTerminal, QSysInfo::machineHostName().toStdString(),
                                                  static_cast<std::int64_t>(::getpid()));
-        if (connected_ && !holdTerminal()) return;
+        if (connected_ && (!checkRegistered() || !holdTerminal())) return;
         tmLease_.start();
     }
     BukaMonitor();
@@ -179,8 +187,14 @@ void Bridge::load() {
 
     if (options_.stdioLink) {
         // The link is up from the start: standard input is the peer.
-        stdio_ = std::make_unique<StdioLink>();
+        // A line is held to the text limit of the peer-to-peer link.
+        stdio_ = std::make_unique<StdioLink>(stdin, stdout, nullptr,
+                                             static_cast<std::size_t>(p2p_->settings().maxTextBytes));
         connect(stdio_.get(), &StdioLink::lineReceived, this, [this](const QString& t) { onTextReceived(t); });
+        connect(stdio_.get(), &StdioLink::lineRefused, this, [this](qulonglong bytes) {
+            ctx_->log("Link text of " + std::to_string(bytes) + " bytes refused: longer than " +
+                      std::to_string(p2p_->settings().maxTextBytes) + " bytes");
+        });
         connect(stdio_.get(), &StdioLink::ended, this, &Bridge::stdioEnded);
         linkUp_ = true;
         readerReady_ = 1;
@@ -189,14 +203,50 @@ void Bridge::load() {
     }
 }
 
+void Bridge::refuse(const std::string& text) {
+    refusal_ = text;
+    exitStatus_ = 3;
+    SendBox("Error", refusal_);
+    ctx_->log(refusal_);
+}
+
+bool Bridge::checkRegistered() {
+    try {
+        if (TerminalTable(db_).hide(rt_.NomorTerminal)) return true;
+    } catch (const std::exception& e) {
+        // Not knowing is not a refusal: the terminal watch looks again.
+        ctx_->log(std::string("terminal @") + e.what());
+        return true;
+    }
+    refuse(rt_.TerminalName + " has no row in the terminal table; this copy does not start");
+    closed_ = true;
+    return false;
+}
+
+void Bridge::onDatabaseState(bool up, const std::string& reason) {
+    SendBox("Database", up ? "connection back" : "connection lost: " + reason);
+    emit databaseState(up, up ? QString("Database connected") : q("Database NOT connected: " + reason));
+    if (!up || connected_ || closed_) return;
+    // The database was away at start: what start reads from it is read now.
+    connected_ = true;
+    if (lease_) {
+        if (!checkRegistered() || !holdTerminal()) {
+            p2p_->Stop();
+            emit closeRequested();
+            return;
+        }
+    }
+    loadFromDatabase();
+    SendBox("Database", "Connected, " + std::to_string(keywords_.size()) + " keywords loaded");
+    CekTrxMulti();
+}
+
 bool Bridge::holdTerminal() {
     try {
         const auto holder = lease_->take();
         if (!holder) return true;
-        refusal_ = rt_.TerminalName + " is already running (" + TerminalLease::describe(*holder) +
-                   "); this copy does not start";
-        SendBox("Error", refusal_);
-        ctx_->log(refusal_);
+        refuse(rt_.TerminalName + " is already running (" + TerminalLease::describe(*holder) +
+               "); this copy does not start");
         closed_ = true; // nothing of the running copy's state is touched on the way out
         return false;
     } catch (const std::exception& e) {
@@ -213,7 +263,7 @@ void Bridge::leaseTick() {
         holder = lease_->take();
         lastLeaseError_.clear();
     } catch (const std::exception& e) {
-        if (lastLeaseError_ != e.what()) ctx_->log(std::string("terminal_lease @") + e.what());
+        if (lastLeaseError_ != e.what() && !databaseDown()) ctx_->log(std::string("terminal_lease @") + e.what());
         lastLeaseError_ = e.what();
         return;
     }
@@ -281,11 +331,7 @@ void Bridge::MuatSetting(const std::string& label, const std::string& name, int 
     visibilityApplied_ = 1;
     emit visibilityRequested(rt_.hideByte == 0);
 
-    InformasiUmum(*ctx_);
-    rt_.antrianTerkecil = byteSetting(Balasan(*ctx_, "Selalu mencari antrian terkecil untuk tiap terminal"), 0);
-    rt_.potongDepositDiAwal = byteSetting(Balasan(*ctx_, "Potong deposit reseller di awal transaksi"), 0);
-    rt_.bypassHPVerification = byteSetting(Balasan(*ctx_, "ByPass HP Verification - On Your Own Risk"), 0);
-    getConfig(*ctx_);
+    loadFromDatabase();
     if (connected_) SendBox("Database", "Connected, " + std::to_string(keywords_.size()) + " keywords loaded");
     rt_.replayQovrel[0] = trim(util_->ReadINI("opcode.ini", "ReplayQovrel", "value"));
     rt_.replayQovrel[1] = trim(util_->ReadINI("opcode.ini", "ReplayQovrel", "value1"));
@@ -297,6 +343,15 @@ void Bridge::MuatSetting(const std::string& label, const std::string& name, int 
     if (!std::filesystem::exists(util_->logFolder() + name + ".log")) util_->CreateLog(util_->logFolder(), name);
     TerminalRegister(label, name, index);
     CekTrxMulti();
+}
+
+void Bridge::loadFromDatabase() {
+    InformasiUmum(*ctx_);
+    rt_.antrianTerkecil = byteSetting(Balasan(*ctx_, "Selalu mencari antrian terkecil untuk tiap terminal"), 0);
+    rt_.potongDepositDiAwal = byteSetting(Balasan(*ctx_, "Potong deposit reseller di awal transaksi"), 0);
+    rt_.bypassHPVerification = byteSetting(Balasan(*ctx_, "ByPass HP Verification - On Your Own Risk"), 0);
+    keywords_.clear();
+    getConfig(*ctx_);
 }
 
 void Bridge::TerminalRegister(const std::string& section, const std::string& value, int index) {

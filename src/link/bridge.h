@@ -100,6 +100,8 @@ public:
     bool closed() const { return closed_; }
     // Why this copy did not start (another process holds the terminal); empty when it started.
     const std::string& refusal() const { return refusal_; }
+    // The program's exit status: 0, or 3 when this terminal may not run (see refusal()).
+    int exitStatus() const { return exitStatus_; }
 
     Context& ctx() { return *ctx_; }
     Runtime& rt() { return rt_; }
@@ -116,6 +118,7 @@ public:
 
     // ---- inbound reader
     void BacaPesanMasuk(const std::string& text);
+    // A database fault is passed on (DatabaseError) to the reader, which ends the request on it.
     std::string TranslateTrx(const std::string& text, const std::string& number);
     std::string FilterKDProduk(const std::string& word);
     // Sends over the link; false when the link did not take the text.
@@ -205,6 +208,8 @@ signals:
     void settingsChanged();
     // The terminal watch or the end of standard input wants the program closed.
     void closeRequested();
+    // The database connection went down (with the reason) or came back.
+    void databaseState(bool up, const QString& text);
     void messageBox(const QString& text);
 
 private:
@@ -212,6 +217,14 @@ private:
     friend class BridgePoster;
 
     void readOne(const std::string& text);
+    void onDatabaseState(bool up, const std::string& reason);
+    // What the terminal reads from the database at start: run again when a database that was
+    // away at start answers.
+    void loadFromDatabase();
+    bool checkRegistered();
+    void refuse(const std::string& text);
+    // True while the connection is down: its loss has been said once, timers say nothing more.
+    bool databaseDown() const { return !db_.downReason().empty(); }
     void setDescriptor(const QString& d);
     void setLoggedIn(bool on);
     void startCentreMode();
@@ -284,6 +297,7 @@ private:
 
     std::string lastTickError_, lastWatchError_, lastLeaseError_;
     std::string refusal_;
+    int exitStatus_ = 0;
     bool leaseLost_ = false;
     bool connected_ = false;
     bool closed_ = false;

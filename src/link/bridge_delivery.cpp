@@ -38,7 +38,7 @@ void Bridge::centreModeTick() {
         lastTickError_.clear();
     } catch (const std::exception& e) {
         // Every 500 ms the same failure (a database that is gone) would flood the log.
-        if (lastTickError_ != e.what()) ctx_->log(std::string("tmCenterMode @") + e.what());
+        if (lastTickError_ != e.what() && !databaseDown()) ctx_->log(std::string("tmCenterMode @") + e.what());
         lastTickError_ = e.what();
     }
     readerReady_ = 1;
@@ -140,7 +140,7 @@ std::string Bridge::CekTerminal() {
         return std::to_string(*hide);
     } catch (const std::exception& e) {
         // Not knowing is not the same as the row being gone: the terminal stays up.
-        if (lastWatchError_ != e.what()) ctx_->log(std::string("CekTerminal @") + e.what());
+        if (lastWatchError_ != e.what() && !databaseDown()) ctx_->log(std::string("CekTerminal @") + e.what());
         lastWatchError_ = e.what();
         return {};
     }
@@ -155,6 +155,7 @@ void Bridge::terminalWatch() {
         visibilityApplied_ = 1;
     }
     if (result == "NC") {
+        refuse(rt_.TerminalName + " has no row in the terminal table any more; the terminal closes");
         p2p_->Stop();
         emit closeRequested();
     }

@@ -84,7 +84,7 @@ void Bridge::BacaPesanMasuk(const std::string& text) {
 
 void Bridge::readOne(const std::string& received) {
     const std::string number = peerName_ + "@p2p";
-    std::string code = "NC";
+    std::string code = "?"; // not known until the lookup answers
     try {
         code = KodeResellerDariHP(*ctx_, number);
         const std::string name = NamaReseller(*ctx_, code);
@@ -173,6 +173,8 @@ std::string Bridge::TranslateTrx(const std::string& text, const std::string& num
         for (std::size_t i = 2; i + 1 < n; i += 2) out += " " + words[i + 1] + " " + words[i];
         out += " " + words[n];
         return out;
+    } catch (const DatabaseError&) {
+        throw; // a product that could not be looked up is a fault of the request, not a translation
     } catch (const std::exception& e) {
         ctx_->log("Translate TRX [" + text + "] " + e.what());
         return {};
@@ -183,6 +185,8 @@ std::string Bridge::FilterKDProduk(const std::string& word) {
     try {
         if (ProdukTable(db_).namaProduk(word)) return word;
         return util_->RegexFind("[a-zA-Z]{0}[0-9]{1,}[a-zA-Z]{0,}", word);
+    } catch (const DatabaseError&) {
+        throw;
     } catch (const std::exception& e) {
         ctx_->log("FilterKDProduk " + word + e.what());
         return {};

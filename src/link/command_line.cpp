@@ -9,6 +9,15 @@
 
 namespace qovrel {
 
+bool wellFormedTerminalName(const std::string& terminalName) {
+    const std::string prefix = "Terminal #";
+    if (terminalName.rfind(prefix, 0) != 0) return false;
+    const std::string digits = terminalName.substr(prefix.size());
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int n = std::stoi(digits);
+    return n >= 1 && n <= 32767;
+}
+
 int terminalNumberOf(const std::string& terminalName) {
     const std::string digits = trim(replaceAll(terminalName, "Terminal #", ""));
     // Only the leading number counts, and only what fits a 16-bit terminal number.
@@ -88,6 +97,9 @@ CommandLine parseCommandLine(int argc, char** argv, const std::string& environme
     cl.hasParts = true;
     const auto parts = split(terminalText, "@@");
     cl.terminalName = parts[0];
+    if (!wellFormedTerminalName(cl.terminalName))
+        cl.error = "malformed terminal name \"" + cl.terminalName +
+                   "\": it must be \"Terminal #N\" with N a number from 1 to 32767";
     if (parts.size() > 1) cl.label = parts[1];
     if (parts.size() > 2) cl.terminalIndex = toIndex(parts[2]);
     if (parts.size() > 3) {

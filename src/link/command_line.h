@@ -21,6 +21,9 @@ struct CommandLine {
     std::string error;        // set when the options cannot be used
 };
 
+// True for "Terminal #N" with N from 1 to 32767 (a 16-bit terminal number), nothing else.
+bool wellFormedTerminalName(const std::string& terminalName);
+
 // The terminal number in a terminal name ("Terminal #7" -> 7); 0 when it holds none.
 int terminalNumberOf(const std::string& terminalName);
 

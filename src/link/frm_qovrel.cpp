@@ -55,6 +55,14 @@ frmQovrel::frmQovrel(Bridge& bridge, QWidget* parent) : QMainWindow(parent), bri
     connect(&bridge_, &Bridge::consoleLine, this, &frmQovrel::appendConsole);
     connect(&bridge_, &Bridge::recordShown, this, &frmQovrel::appendRecord);
     connect(&bridge_, &Bridge::statusText, this, [this](const QString& t) { statusBar()->showMessage(t); });
+    // The database state stays in view beside the passing messages.
+    auto* dbState = new QLabel("Database ...", this);
+    dbState->setObjectName("databaseState");
+    statusBar()->addPermanentWidget(dbState);
+    connect(&bridge_, &Bridge::databaseState, this, [dbState](bool up, const QString& text) {
+        dbState->setText(text);
+        dbState->setStyleSheet(up ? QString() : QString("color: #c00000;"));
+    });
     connect(&bridge_, &Bridge::buttonsChanged, this, &frmQovrel::applyButtons);
     connect(&bridge_, &Bridge::flashButton, this, [this](int which, bool on) {
         QPushButton* b = which == 0 ? btnSearch : btnConnect;
@@ -373,7 +381,7 @@ void frmQovrel::closeEvent(QCloseEvent* event) {
     bridge_.closeSequence(&g);
     event->accept();
     // A hidden window's close does not end the loop by itself.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(bridge_.exitStatus());
 }
 
 } // namespace qovrel

@@ -9,7 +9,8 @@
 
 namespace qovrel {
 
-StdioLink::StdioLink(std::FILE* in, std::FILE* out, QObject* parent) : QObject(parent), in_(in), out_(out) {}
+StdioLink::StdioLink(std::FILE* in, std::FILE* out, QObject* parent, std::size_t maxLineBytes)
+    : QObject(parent), in_(in), out_(out), maxLineBytes_(maxLineBytes) {}
 
 StdioLink::~StdioLink() {
     stop();
@@ -28,8 +29,13 @@ void StdioLink::stop() {
 void StdioLink::readLoop() {
     std::string line;
     int c;
-    auto deliver = [this](std::string text) {
+    std::size_t overlong = 0; // bytes of a line over the limit so far, not kept
+    auto refuse = [this](std::size_t bytes) {
+        QMetaObject::invokeMethod(this, [this, bytes] { if (!stopping_) emit lineRefused(bytes); }, Qt::QueuedConnection);
+    };
+    auto deliver = [this, &refuse](std::string text) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.size() > maxLineBytes_) return refuse(text.size());
         const QString t = QString::fromStdString(text);
         QMetaObject::invokeMethod(this, [this, t] { if (!stopping_) emit lineReceived(t); }, Qt::QueuedConnection);
     };
@@ -46,14 +52,22 @@ void StdioLink::readLoop() {
         for (ssize_t i = 0; i < got; ++i) {
             c = buffer[i];
             if (c == '\n') {
-                deliver(line);
+                if (overlong > 0) refuse(overlong);
+                else deliver(line);
                 line.clear();
+                overlong = 0;
+            } else if (overlong > 0) {
+                ++overlong;
+            } else if (line.size() >= maxLineBytes_ + 1) { // one more for a CR before the LF
+                overlong = line.size() + 1;
+                std::string().swap(line);
             } else {
                 line.push_back(static_cast<char>(c));
             }
         }
     }
-    if (!line.empty() && !stopping_) deliver(line);
+    if (overlong > 0 && !stopping_) refuse(overlong);
+    else if (!line.empty() && !stopping_) deliver(line);
     QMetaObject::invokeMethod(this, [this] { if (!stopping_) emit ended(); }, Qt::QueuedConnection);
 }
 

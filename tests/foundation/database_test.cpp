@@ -105,8 +105,9 @@ TEST_F(DatabaseTest, AWrongNumberOfValuesIsAnErrorNotAStaleValue) {
 }
 
 TEST_F(DatabaseTest, ALostConnectionIsOpenedAgainOnTheNextStatement) {
-    std::string lines;
-    db.setLog([&](const std::string& l) { lines += l; });
+    std::vector<std::string> lines, states;
+    db.setLog([&](const std::string& l) { lines.push_back(l); });
+    db.setStateListener([&](bool up, const std::string&) { states.push_back(up ? "up" : "down"); });
     const auto id = db.query("SELECT CONNECTION_ID() AS id").firstInteger("id").value();
     Database other;
     ScratchDatabase::instance().open(other);
@@ -114,7 +115,42 @@ TEST_F(DatabaseTest, ALostConnectionIsOpenedAgainOnTheNextStatement) {
     EXPECT_THROW(db.query("SELECT 1 AS one"), DatabaseError); // this statement finds the loss
     EXPECT_EQ(db.query("SELECT 1 AS one").firstInteger("one"), 1);
     EXPECT_NE(db.query("SELECT CONNECTION_ID() AS id").firstInteger("id").value(), id);
-    EXPECT_NE(lines.find("opened again"), std::string::npos);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Database connection lost: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "Database connection back");
+    EXPECT_EQ(states, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(DatabaseTest, ADatabaseThatWasNotThereAtOpenIsUsedOnceItIs) {
+    const auto& server = ScratchDatabase::instance().server();
+    const std::string name = ScratchDatabase::instance().name() + "_late";
+    db.executeDirect("DROP DATABASE IF EXISTS `" + name + "`");
+    Database late;
+    late.setRetryInterval(std::chrono::milliseconds(0));
+    std::vector<std::string> lines;
+    late.setLog([&](const std::string& l) { lines.push_back(l); });
+    EXPECT_THROW(late.open(server.connectionString(name)), DatabaseError);
+    EXPECT_THROW(late.query("SELECT 1 AS one"), DatabaseError); // tried again, still not there
+    db.executeDirect("CREATE DATABASE `" + name + "`");
+    EXPECT_EQ(late.query("SELECT 1 AS one").firstInteger("one"), 1);
+    db.executeDirect("DROP DATABASE `" + name + "`");
+    // Said once when it failed, once when it worked; nothing for the failures in between.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("Database connection lost: "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Database connection back");
+}
+
+TEST_F(DatabaseTest, ALostConnectionIsTriedAtMostOncePerInterval) {
+    auto settings = ScratchDatabase::instance().server();
+    settings.port = "1"; // nothing listens there
+    settings.socket.clear();
+    settings.host = "127.0.0.1";
+    Database away;
+    away.setRetryInterval(std::chrono::hours(1));
+    EXPECT_THROW(away.open(settings.connectionString("x")), DatabaseError);
+    for (int i = 0; i < 5; ++i) EXPECT_THROW(away.query("SELECT 1"), DatabaseError);
+    EXPECT_EQ(away.connectAttempts(), 1u);
+    EXPECT_FALSE(away.downReason().empty());
 }
 
 TEST_F(DatabaseTest, ANotOpenedDatabaseFailsEveryStatement) {

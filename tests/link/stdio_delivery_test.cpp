@@ -106,10 +106,19 @@ TEST_F(StdioTest, ConsoleModeUsesTheCompanionQueue) {
     EXPECT_EQ(r.console.find("[MESSAGE]\tuntuk pendamping"), std::string::npos);
 }
 
-TEST_F(StdioTest, MissingTerminalRowClosesTheProgram) {
+TEST_F(StdioTest, MissingTerminalRowClosesTheProgramAndSaysWhy) {
     sql("DELETE FROM terminal;");
-    const QovrelRun r = run({}, false, 20000);
+    QovrelOptions o;
+    o.home = home;
+    o.config = config.path;
+    o.password = ScratchDatabase::instance().server().password;
+    o.closeInput = false;
+    o.timeoutMs = 20000;
+    const QovrelRun r = runQovrel(o);
+    ASSERT_TRUE(r.finished) << r.console;
     EXPECT_LT(r.seconds, 10.0);
+    EXPECT_EQ(r.exitCode, 3) << r.console;
+    EXPECT_NE(r.console.find("Terminal #5 has no row in the terminal table"), std::string::npos) << r.console;
 }
 
 TEST_F(StdioTest, SecondCopyOfTheTerminalIsRefused) {

@@ -93,13 +93,20 @@ TEST_F(StdioTest, TamperedIdentityIsNotProcessed) {
 
 TEST_F(StdioTest, ReaderFailureDoesNotStopDelivery) {
     // The deposit read fails inside the reader; the delivery tick must still run afterwards
-    // (here it fails too, which its log line shows), and the missing terminal row closes the program.
+    // (here it fails too, which its log line shows).
     reseller("R5", "Agen Lima", 150000, "agen5@p2p");
     peer("agen5");
-    sql("DELETE FROM terminal;\n"
-        "INSERT INTO job_quenue (tujuan, pesan, terminal) VALUES ('agen5@p2p', 'menunggu', 5);\n"
+    sql("INSERT INTO job_quenue (tujuan, pesan, terminal) VALUES ('agen5@p2p', 'menunggu', 5);\n"
         "RENAME TABLE reseller TO reseller_gone;");
-    const QovrelRun r = run({"apa kabar"}, false, 20000);
+    // The job it cannot deliver keeps it running: it is stopped after a few ticks.
+    QovrelOptions o;
+    o.home = home;
+    o.config = config.path;
+    o.password = ScratchDatabase::instance().server().password;
+    o.input = {"apa kabar"};
+    o.closeInput = false;
+    o.timeoutMs = 5000;
+    runQovrel(o);
     sql("RENAME TABLE reseller_gone TO reseller;");
     const std::string log = logText("Terminal #5");
     // A fault ends the request with the one fault line (what may be a PIN masked).

@@ -113,55 +113,92 @@ Database::~Database() { close(); }
 void Database::open(const std::string& connectionString) {
     close();
     connectionString_ = connectionString;
-    lost_ = false;
-    if (!impl_->env) {
-        if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &impl_->env)))
-            throw DatabaseError("connect", 0, "", "cannot allocate the ODBC environment");
-        SQLSetEnvAttr(impl_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    }
-    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, impl_->env, &impl_->dbc))) {
-        auto d = diagnose(SQL_HANDLE_ENV, impl_->env);
-        throw DatabaseError("connect", d.native, d.state, d.message);
-    }
-    SQLSetConnectAttr(impl_->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
-    std::array<SQLCHAR, 1024> out{};
-    SQLSMALLINT outLength = 0;
-    SQLRETURN rc = SQLDriverConnect(impl_->dbc, nullptr,
-                                    reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
-                                    SQL_NTS, out.data(), static_cast<SQLSMALLINT>(out.size()), &outLength,
-                                    SQL_DRIVER_NOPROMPT);
-    if (!ok(rc)) {
-        auto d = diagnose(SQL_HANDLE_DBC, impl_->dbc);
-        impl_->disconnect();
-        throw DatabaseError("connect", d.native, d.state, d.message);
+    wanted_ = true;
+    connectNow();
+}
+
+void Database::connectNow() {
+    impl_->disconnect();
+    inTransaction_ = false;
+    ++connectAttempts_;
+    try {
+        if (!impl_->env) {
+            if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &impl_->env)))
+                throw DatabaseError("connect", 0, "", "cannot allocate the ODBC environment");
+            SQLSetEnvAttr(impl_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        }
+        if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, impl_->env, &impl_->dbc))) {
+            auto d = diagnose(SQL_HANDLE_ENV, impl_->env);
+            throw DatabaseError("connect", d.native, d.state, d.message);
+        }
+        SQLSetConnectAttr(impl_->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+        std::array<SQLCHAR, 1024> out{};
+        SQLSMALLINT outLength = 0;
+        SQLRETURN rc = SQLDriverConnect(impl_->dbc, nullptr,
+                                        reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString_.c_str())),
+                                        SQL_NTS, out.data(), static_cast<SQLSMALLINT>(out.size()), &outLength,
+                                        SQL_DRIVER_NOPROMPT);
+        if (!ok(rc)) {
+            auto d = diagnose(SQL_HANDLE_DBC, impl_->dbc);
+            impl_->disconnect();
+            throw DatabaseError("connect", d.native, d.state, d.message);
+        }
+    } catch (const DatabaseError& e) {
+        lost_ = true;
+        // Counted from the end of the try: a server that does not answer costs its timeout once a round.
+        nextTry_ = std::chrono::steady_clock::now() + retryInterval_;
+        markDown(e.what());
+        throw;
     }
     impl_->connected = true;
+    lost_ = false;
+    markUp();
+}
+
+void Database::markDown(const std::string& reason) {
+    downReason_ = reason;
+    if (down_) return;
+    down_ = true;
+    if (log_) log_("Database connection lost: " + reason);
+    if (state_) state_(false, reason);
+}
+
+void Database::markUp() {
+    downReason_.clear();
+    if (!down_) return;
+    down_ = false;
+    if (log_) log_("Database connection back");
+    if (state_) state_(true, {});
 }
 
 void Database::close() noexcept {
     if (inTransaction_) rollback();
     impl_->disconnect();
+    wanted_ = false;
+    lost_ = false;
 }
 
 bool Database::isOpen() const { return impl_->connected; }
 
 void Database::reopenIfLost() {
-    if (!impl_->connected && connectionString_.empty())
-        throw DatabaseError("connect", 0, "08003", "the database is not connected");
-    if (!lost_) return;
-    impl_->disconnect();
+    if (impl_->connected && !lost_) return;
+    if (!wanted_) throw DatabaseError("connect", 0, "08003", "the database is not connected");
+    if (std::chrono::steady_clock::now() < nextTry_)
+        throw DatabaseError("connect", 2006, "08S01", "the database is not connected: " + downReason_);
+    connectNow(); // throws while the server stays away; a later statement tries again
+}
+
+void Database::connectionLost(const DatabaseError& error) {
+    lost_ = true;
     inTransaction_ = false;
-    open(connectionString_); // throws while the server stays away; the next statement tries again
-    if (log_) log_("Database connection lost and opened again");
+    nextTry_ = {}; // the next statement tries at once: a restarted server is back already
+    markDown(error.what());
 }
 
 void Database::fail(std::string_view sql, void* handle, short handleType) {
     auto d = diagnose(handleType, handle);
     DatabaseError error(std::string(sql), d.native, d.state, d.message);
-    if (error.connectionLost()) {
-        lost_ = true;
-        inTransaction_ = false;
-    }
+    if (error.connectionLost()) connectionLost(error);
     throw error;
 }
 
@@ -330,10 +367,7 @@ void Database::executeDirect(std::string_view sql) {
         auto d = diagnose(SQL_HANDLE_STMT, handle);
         SQLFreeHandle(SQL_HANDLE_STMT, handle);
         DatabaseError error(std::string(sql), d.native, d.state, d.message);
-        if (error.connectionLost()) {
-            lost_ = true;
-            inTransaction_ = false;
-        }
+        if (error.connectionLost()) connectionLost(error);
         throw error;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, handle);
@@ -361,7 +395,7 @@ void Database::commit() {
         auto d = diagnose(SQL_HANDLE_DBC, impl_->dbc);
         rollback();
         DatabaseError error("commit", d.native, d.state, d.message);
-        if (error.connectionLost()) lost_ = true;
+        if (error.connectionLost()) connectionLost(error);
         throw error;
     }
     inTransaction_ = false;

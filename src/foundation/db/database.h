@@ -4,6 +4,7 @@
 #include "foundation/db/result.h"
 #include "foundation/db/value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -17,8 +18,11 @@ namespace qovrel {
 // The one database connection of the process (unixODBC + MariaDB Connector/ODBC).
 //
 // SQL text is always constant with `?` parameters; every value is bound. Prepared
-// statements are kept per SQL text for the life of the connection. A lost connection is
-// opened again on the next statement after the failure, with one log line.
+// statements are kept per SQL text for the life of the connection.
+// Once open() was called the connection is kept until close(): when it is lost, or when that
+// first open failed, every later statement opens it again, at most once per retry interval
+// (about a second); between tries statements fail at once. The loss and the return are said
+// once each (log line and state listener), nothing in between.
 // Every failure throws DatabaseError.
 class Database {
 public:
@@ -30,13 +34,24 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens the connection with an ODBC connection string. Throws DatabaseError.
+    // Opens the connection with an ODBC connection string. Throws DatabaseError; the connection
+    // is still wanted then, and later statements try again.
     void open(const std::string& connectionString);
+    // Ends the connection for good: statements fail until open() is called again.
     void close() noexcept;
     bool isOpen() const;
 
-    // Where the layer writes its own log lines (reconnects).
+    // Where the layer writes its own log lines (connection lost, connection back).
     void setLog(LogFn log) { log_ = std::move(log); }
+    // Told once when the connection goes down (with the reason) and once when it is back.
+    using StateFn = std::function<void(bool up, const std::string& reason)>;
+    void setStateListener(StateFn listener) { state_ = std::move(listener); }
+    // Why the connection is down; empty while it is up (or closed on purpose).
+    const std::string& downReason() const { return downReason_; }
+    // The least time between two tries to open a lost connection.
+    void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
+    // Tries to open the connection made so far (for benchmarks and tests).
+    std::uint64_t connectAttempts() const { return connectAttempts_; }
 
     // Runs a query and fetches every row.
     Result query(std::string_view sql, std::initializer_list<Param> params = {});
@@ -73,13 +88,24 @@ private:
     void bindAndExecute(std::string_view sql, Statement& st, const Params& params);
     Result fetchAll(Statement& st);
     void reopenIfLost();
+    void connectNow();
+    void markDown(const std::string& reason);
+    void markUp();
+    void connectionLost(const DatabaseError& error);
     [[noreturn]] void fail(std::string_view sql, void* handle, short handleType);
 
     std::unique_ptr<Impl> impl_;
     LogFn log_;
     TraceFn trace_;
+    StateFn state_;
     std::string connectionString_;
-    bool lost_ = false;
+    bool wanted_ = false; // open() called and close() not since
+    bool lost_ = false;   // wanted but not usable: the next statement opens it again
+    bool down_ = false;   // the loss has been said
+    std::string downReason_;
+    std::chrono::milliseconds retryInterval_{1000};
+    std::chrono::steady_clock::time_point nextTry_{};
+    std::uint64_t connectAttempts_ = 0;
     bool inTransaction_ = false;
     std::uint64_t statements_ = 0;
 };
