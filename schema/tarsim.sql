@@ -155,7 +155,7 @@ CREATE TABLE IF NOT EXISTS transaksi (
     datetime_sms        DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
     datetime_transaksi  DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
     kode_produk         VARCHAR(30) NOT NULL DEFAULT '',
-    tujuan              VARCHAR(100) NOT NULL DEFAULT '',
+    tujuan              VARCHAR(255) NOT NULL DEFAULT '',
     kode_reseller       VARCHAR(50) NOT NULL DEFAULT '',
     hp_reseller         VARCHAR(150) NOT NULL DEFAULT '',
     deposit_awal        INT NOT NULL DEFAULT 0,
@@ -182,7 +182,7 @@ CREATE TABLE IF NOT EXISTS job_quenue (
     id              INT NOT NULL AUTO_INCREMENT,
     datetime        DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
     kode_produk     VARCHAR(30) NOT NULL DEFAULT '',
-    tujuan          VARCHAR(150) NOT NULL DEFAULT '',
+    tujuan          VARCHAR(255) NOT NULL DEFAULT '',
     pesan           TEXT NOT NULL DEFAULT '',
     kode_reseller   VARCHAR(50) NOT NULL DEFAULT '',
     hp_reseller     VARCHAR(150) NOT NULL DEFAULT '',
@@ -199,7 +199,7 @@ CREATE TABLE IF NOT EXISTS job_quenue (
 CREATE TABLE IF NOT EXISTS job_quenue_ (
     id              INT NOT NULL AUTO_INCREMENT,
     kode_produk     VARCHAR(30) NOT NULL DEFAULT '',
-    tujuan          VARCHAR(150) NOT NULL DEFAULT '',
+    tujuan          VARCHAR(255) NOT NULL DEFAULT '',
     PRIMARY KEY (id),
     KEY ix_job_quenue__produk_tujuan (kode_produk, tujuan)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -213,7 +213,7 @@ CREATE TABLE IF NOT EXISTS inbox (
     status          INT NOT NULL DEFAULT 0,
     terminal        INT NOT NULL DEFAULT 0,
     kdrs            VARCHAR(50) NOT NULL DEFAULT '',
-    trxid           VARCHAR(100) NOT NULL DEFAULT '',
+    trxid           VARCHAR(255) NOT NULL DEFAULT '',
     line_out        INT NOT NULL DEFAULT 0,
     PRIMARY KEY (id),
     KEY ix_inbox_datetime (datetime),
@@ -225,7 +225,7 @@ CREATE TABLE IF NOT EXISTS inbox (
 CREATE TABLE IF NOT EXISTS outbox (
     id              INT NOT NULL AUTO_INCREMENT,
     datetime        DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
-    tujuan          VARCHAR(150) NOT NULL DEFAULT '',
+    tujuan          VARCHAR(255) NOT NULL DEFAULT '',
     pesan           TEXT NOT NULL DEFAULT '',
     status          INT NOT NULL DEFAULT 0,
     terminal        INT NOT NULL DEFAULT 0,

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -223,6 +224,8 @@ private:
     void loadFromDatabase();
     bool checkRegistered();
     void refuse(const std::string& text);
+    // Records a sent job (outbox row, job removed); false, logged once per job, when it cannot.
+    bool recordSent(std::int64_t id);
     // True while the connection is down: its loss has been said once, timers say nothing more.
     bool databaseDown() const { return !db_.downReason().empty(); }
     void setDescriptor(const QString& d);
@@ -297,6 +300,12 @@ private:
 
     std::string lastTickError_, lastWatchError_, lastLeaseError_;
     std::string refusal_;
+    // Jobs that went over the link but are not recorded yet: never sent again.
+    struct SentJob {
+        std::string destination, text;
+        bool told = false;
+    };
+    std::map<std::int64_t, SentJob> sentUnrecorded_;
     int exitStatus_ = 0;
     bool leaseLost_ = false;
     bool connected_ = false;

@@ -11,6 +11,7 @@
 #include "foundation/text.h"
 #include "link/stdio_link.h"
 #include "p2p/devp2p.h"
+#include "rules/money.h"
 #include "rules/records.h"
 #include "rules/reply.h"
 
@@ -28,6 +29,11 @@ void Bridge::centreModeTick() {
         if (rt_.yConsole == 1) BacaYmQueue();
         // In id order; a job the link does not take stops the tick, so none overtakes it.
         for (const auto& job : JobQuenueTable(db_).oldestFor(rt_.NomorTerminal, jobsPerTick_)) {
+            // Sent already: only its record is missing. It is never sent twice.
+            if (sentUnrecorded_.count(job.id) != 0) {
+                if (!recordSent(job.id)) break;
+                continue;
+            }
             const std::string discharge = CariDischarge(job.tujuan);
             const std::string upline = AmbilNamaUpline(job.kodeReseller);
             std::string text = rt_.loginPrioritas == 0 ? job.pesan + discharge + rt_.informasiUmum + upline
@@ -79,9 +85,32 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
     const std::string service = "Send Qovrel " + rt_.TerminalName;
     ShowRecord(service, destination, code, text, now, 1);
     ForwardRecord(service, destination, code, text, now, 1);
-    SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 1, rt_.NomorTerminal, "-", "-");
-    HapusJob(*ctx_, id);
-    return true;
+    // From here the job counts as sent: a record that fails leaves this mark, and the next tick
+    // tries the record again instead of sending the text again.
+    sentUnrecorded_[id] = SentJob{destination, replaceAll(text, rt_.informasiUmum, ""), false};
+    return recordSent(id);
+}
+
+bool Bridge::recordSent(std::int64_t id) {
+    const auto it = sentUnrecorded_.find(id);
+    if (it == sentUnrecorded_.end()) return true;
+    SentJob& sent = it->second;
+    try {
+        // The outbox row and the job's removal stand or fall together.
+        runTransaction(*ctx_, "outbox job " + std::to_string(id), [&] {
+            SimpanOutbox(*ctx_, sent.destination, sent.text, 1, rt_.NomorTerminal, "-", "-");
+            HapusJob(*ctx_, id);
+            return true;
+        });
+        sentUnrecorded_.erase(it);
+        return true;
+    } catch (const std::exception& e) {
+        if (!sent.told)
+            ctx_->log("Job " + std::to_string(id) + " to " + sent.destination +
+                      " was sent but could not be recorded; it is not sent again: " + e.what());
+        sent.told = true;
+        return false; // later jobs wait behind it, in order
+    }
 }
 
 std::string Bridge::CariDischarge(const std::string& number) {

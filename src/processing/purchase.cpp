@@ -11,6 +11,7 @@
 #include "rules/duplicate_guard.h"
 #include "rules/inbox.h"
 #include "rules/job_queue.h"
+#include "rules/money.h"
 #include "rules/pin.h"
 #include "rules/reply.h"
 #include "rules/reseller_status.h"
@@ -155,8 +156,7 @@ void PurchaseProcessor::trxWithProduk(const std::string& member, const std::stri
     if (OffLineProduk(ctx_, kdProduk, tujuan, number)) return;
 
     const std::string jobText = SusunJobText(route.cmd, route.suffix, tujuan, n, denom);
-    InsertQueue(ctx_, kdProduk, tujuan, jobText, member, number, route.terminalNo(), denom);
-    InsertSMSToInbox(ctx_, member + "@" + number, text, 1, ctx_.rt.NomorTerminal, member, n, route.terminalNo());
+    catatPembelian(kdProduk, tujuan, jobText, member, number, route.terminalNo(), denom, text, n);
 }
 
 // ---- keyword form ---------------------------------------------------------------------------
@@ -205,8 +205,7 @@ void PurchaseProcessor::trxIsi(const std::string& member, std::string& number, s
     if (CekTrx(ctx_, member, number, kdProduk, tujuan)) return;
     if (OffLineProduk(ctx_, kdProduk, tujuan, number)) return;
 
-    InsertQueue(ctx_, kdProduk, tujuan, jobText, member, number, route.terminalNo(), 0);
-    InsertSMSToInbox(ctx_, member + "@" + number, text, 1, ctx_.rt.NomorTerminal, member, n, route.terminalNo());
+    catatPembelian(kdProduk, tujuan, jobText, member, number, route.terminalNo(), 0, text, n);
 }
 
 std::string PurchaseProcessor::kodeProdukDariTujuan(const std::string& tujuan, const std::string& nominal) {
@@ -307,6 +306,19 @@ void PurchaseProcessor::TrxMultiM(const std::string& member, const std::string& 
 }
 
 // ---- helpers ----------------------------------------------------------------------------------
+
+void PurchaseProcessor::catatPembelian(const std::string& kdProduk, const std::string& tujuan,
+                                       const std::string& jobText, const std::string& member,
+                                       const std::string& number, int terminal, std::int64_t denom,
+                                       const std::string& text, const std::string& tag) {
+    // The running number, the job and its inbox row stand or fall together: a failure leaves no
+    // job without its inbox row (which the duplicate guard reads) and no number used for nothing.
+    runTransaction(ctx_, "Pembelian " + member + " " + kdProduk + " " + tujuan, [&] {
+        InsertQueue(ctx_, kdProduk, tujuan, jobText, member, number, terminal, denom);
+        InsertSMSToInbox(ctx_, member + "@" + number, text, 1, ctx_.rt.NomorTerminal, member, tag, terminal);
+        return true;
+    });
+}
 
 void PurchaseProcessor::tolakDitutup(const std::string& member, const std::string& number, const std::string& text,
                                      const std::string& n) {

@@ -54,6 +54,10 @@ private:
     std::string kodeProdukDariTujuan(const std::string& tujuan, const std::string& nominal);
     void tolakDitutup(const std::string& member, const std::string& number, const std::string& text,
                       const std::string& n);
+    // Writes the accepted purchase: running number, job and inbox row in one transaction.
+    void catatPembelian(const std::string& kdProduk, const std::string& tujuan, const std::string& jobText,
+                        const std::string& member, const std::string& number, int terminal, std::int64_t denom,
+                        const std::string& text, const std::string& tag);
     void balasTanpaRute(const std::string& number, const std::string& kdProduk, const std::string& tujuan,
                         const std::string& n);
 

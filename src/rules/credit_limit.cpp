@@ -7,6 +7,7 @@
 #include "foundation/text.h"
 #include "rules/deposit.h"
 #include "rules/money.h"
+#include "foundation/db/database_error.h"
 #include "rules/pricing.h"
 #include "rules/reply.h"
 
@@ -93,6 +94,8 @@ bool ExecuteLimitSaldo(Context& ctx, const std::string& KdProduk, const std::str
                                                {"<menunggu>", note}});
         KirimBalasan(ctx, noTuj, text, ctx.rt.NomorTerminal);
         return true;
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         const std::string reached = std::to_string(available) + "<=" + std::to_string(total);
         try {

@@ -1,5 +1,6 @@
 #include "rules/deposit.h"
 
+#include "foundation/db/database_error.h"
 #include "foundation/gateways/configuration_table.h"
 #include "foundation/gateways/jurnal_piutang_table.h"
 #include "foundation/gateways/reseller_log_table.h"
@@ -28,6 +29,8 @@ std::int32_t SaldoDeposit(Context& ctx, const std::string& kode) {
     try {
         const auto deposit = ResellerTable(ctx.db).deposit(kode);
         return deposit ? amount32(*deposit, "deposit") : 0;
+    } catch (const DatabaseError&) {
+        throw; // an unread balance is not a balance of 0: "saldo tidak cukup" would be a lie
     } catch (const std::exception&) {
         return 0;
     }
@@ -37,6 +40,8 @@ std::int32_t DepositKredit(Context& ctx, const std::string& kode) {
     try {
         const auto kredit = ResellerLogTable(ctx.db).depositKredit(kode);
         return kredit ? amount32(*kredit, "deposit_kredit") : 0;
+    } catch (const DatabaseError&) {
+        throw;
     } catch (const std::exception&) {
         return 0;
     }

@@ -23,10 +23,12 @@ void UpdateDeposit(Context& ctx, const std::string& Tambah, const std::string& K
 // Throws on database failure, on an empty saldo and on a value outside 32 bits.
 std::int32_t JurnalKredit(Context& ctx, const std::string& KdRs);
 
-// The deposit as a number; 0 when the reseller has no row or on any failure.
+// The deposit as a number; 0 when the reseller has no row or the value is not a number.
+// Throws DatabaseError on database failure.
 std::int32_t SaldoDeposit(Context& ctx, const std::string& kode);
 
-// The credit allowance (`deposit_kredit` of reseller_log); 0 when none or on any failure.
+// The credit allowance (`deposit_kredit` of reseller_log); 0 when none or not a number.
+// Throws DatabaseError on database failure.
 std::int32_t DepositKredit(Context& ctx, const std::string& kode);
 
 // Charges the fee that the configuration row `kOde` carries: the deposit as locked loses it and

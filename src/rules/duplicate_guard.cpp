@@ -1,5 +1,7 @@
 #include "rules/duplicate_guard.h"
 
+#include "foundation/db/database_error.h"
+
 #include "foundation/config_values.h"
 #include "foundation/gateways/inbox_table.h"
 #include "foundation/gateways/job_quenue_companion_table.h"
@@ -114,6 +116,8 @@ bool TrxTungguQueue(Context& ctx, const std::string& number, const std::string& 
                                   {{"<produk>", kdProduk}, {"<tujuan>", noTujuan}}),
                      ctx.rt.NomorTerminal);
         return true;
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx.log("TrxTungguQueue " + kdProduk + " " + noTujuan + " @" + e.what());
         return true;
@@ -124,6 +128,8 @@ bool AnalisaDouble(Context& ctx, const std::string& kdReseller, const std::strin
                    const std::string& kdProduk, const std::string& tujuan, const std::string& oText) {
     try {
         return analisa(ctx, Form::Keyword, kdReseller, noHPRS, kdProduk, tujuan, oText);
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx.log("AnalisaDouble " + kdReseller + " " + kdProduk + " " + tujuan + " @" + e.what());
         return true;
@@ -134,6 +140,8 @@ bool AnalisaDouble2(Context& ctx, const std::string& kdReseller, const std::stri
                     const std::string& kdProduk, const std::string& tujuan, const std::string& oText) {
     try {
         return analisa(ctx, Form::Product, kdReseller, noHPRS, kdProduk, tujuan, oText);
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         // The text's third part is the PIN: it stays out of the log.
         std::vector<std::string> parts = split(oText, ".");
@@ -155,6 +163,8 @@ bool CariStatusTRX2(Context& ctx, const std::string& text, const std::string& nu
                          "] Status MENUNGGU",
                      ctx.rt.NomorTerminal);
         return true;
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx.log("CariStatusTRX2 " + tujuan + " @" + e.what());
         return true;
@@ -176,6 +186,8 @@ bool CekTrx(Context& ctx, const std::string& kdReseller, const std::string& noHP
                          "} PROTEX 1-Menit Silahkan diulang kembali nanti @" + now,
                      ctx.rt.NomorTerminal);
         return true;
+    } catch (const DatabaseError&) {
+        throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
         ctx.log("CekTrx " + kdReseller + " " + kdProduk + " " + tujuan + " @" + e.what());
         return true;

@@ -1,5 +1,7 @@
 #include "rules/routing.h"
 
+#include "foundation/db/database_error.h"
+
 #include "foundation/gateways/fisik_table.h"
 #include "foundation/gateways/hlr_distribution_table.h"
 #include "foundation/gateways/parsing_table.h"
@@ -100,6 +102,8 @@ std::string SearchParsing(Context& ctx, const std::string& member, const std::st
         const std::string terminal = list != "NC" ? byMode(ctx, kdProduk, list) : TerminalAktifProduk(ctx, kdProduk);
         if (terminal.empty()) return kNoRoute;
         return routeText(ParsingTable(ctx.db).route(kdProduk, terminal));
+    } catch (const DatabaseError&) {
+        throw; // an unread route is no proof that there is none: "no route" would refuse or charge
     } catch (const std::exception& e) {
         ctx.log("SearchParsing " + member + " " + kdProduk + " " + tujuan + " @" + e.what());
         return kNoRoute;

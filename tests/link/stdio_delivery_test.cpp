@@ -1,6 +1,9 @@
 // Delivery of this terminal's jobs over the link, the companion's queue, the close sequence
 // and what never leaves the terminal (passwords).
 #include "stdio_fixture.h"
+#include "support/fault_injection.h"
+
+#include <algorithm>
 
 #include "link/qt_env.h"
 
@@ -104,6 +107,24 @@ TEST_F(StdioTest, ConsoleModeUsesTheCompanionQueue) {
     EXPECT_NE(r.console.find("[MESSAGE]\tdari pendamping\n"), std::string::npos) << r.console;
     EXPECT_EQ(count("ym_queue", "trx_id = 'GetRecvAgen'"), 0u);
     EXPECT_EQ(r.console.find("[MESSAGE]\tuntuk pendamping"), std::string::npos);
+}
+
+TEST_F(StdioTest, ASentJobWhoseRecordFailsIsNotSentAgain) {
+    FailingTrigger fault(db, "outbox", "BEFORE INSERT", "1", 1644, "45000");
+    sql("INSERT INTO job_quenue (tujuan, pesan, terminal) VALUES ('agen5@p2p', 'sekali saja', 5);");
+    QovrelOptions o;
+    o.home = home;
+    o.config = config.path;
+    o.password = ScratchDatabase::instance().server().password;
+    o.closeInput = false;
+    o.timeoutMs = 4000; // eight ticks
+    const QovrelRun r = runQovrel(o);
+    EXPECT_EQ(std::count(r.sent.begin(), r.sent.end(), "sekali saja"), 1) << r.console;
+    const std::string log = logText("Terminal #5");
+    const auto first = log.find("was sent but could not be recorded");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("was sent but could not be recorded", first + 1), std::string::npos) << log;
+    EXPECT_EQ(count("job_quenue"), 1u); // still there: nothing recorded, nothing lost
 }
 
 TEST_F(StdioTest, MissingTerminalRowClosesTheProgramAndSaysWhy) {

@@ -98,5 +98,34 @@ TEST_F(FaultPurchaseTest, AFailingJobWriteEndsThePurchaseWithOneReplyAndNoCharge
     EXPECT_FALSE(logMentions("1234 "));
 }
 
+TEST_F(FaultPurchaseTest, AFailingInboxWriteTakesTheJobAndTheNumberBackWithIt) {
+    FailingTrigger fault(db, "inbox", "BEFORE INSERT", "1", 1644, "45000");
+    EXPECT_TRUE(entry.TrxWithProduk("R1", "ani@p2p", "S10 081234567890 1234 7", 5));
+    EXPECT_EQ(count("job_quenue", "kode_produk <> '-'"), 0u);
+    EXPECT_EQ(count("inbox"), 0u);
+    EXPECT_EQ(scalar("SELECT parsing FROM configuration WHERE kode = 'LastTRXID'"), "41");
+    EXPECT_EQ(replies("ani@p2p"), std::vector<std::string>{"Coba lagi: S10 081234567890 *** 7"});
+}
+
+TEST_F(FaultPurchaseTest, LongTagsAndDestinationsAreWrittenWhole) {
+    const std::string tag(150, 't');
+    const std::string tujuan = "0812" + std::string(186, '3');
+    EXPECT_TRUE(entry.TrxWithProduk("R1", "ani@p2p", "S10 " + tujuan + " 1234 " + tag, 5));
+    EXPECT_EQ(count("job_quenue", "kode_produk = 'S10'"), 1u);
+    EXPECT_EQ(scalar("SELECT tujuan FROM job_quenue WHERE kode_produk = 'S10'"), tujuan);
+    EXPECT_EQ(scalar("SELECT trxid FROM inbox"), tag);
+    EXPECT_TRUE(replies("ani@p2p").empty());
+}
+
+TEST_F(FaultPurchaseTest, AnUnreadRouteEndsThePurchaseWithoutNoRouteOrCharge) {
+    sql("INSERT INTO job_quenue (kode_produk, tujuan, pesan, kode_reseller, terminal) VALUES "
+        "('S10', '081234567890', 'S10.081234567890', 'R1', 3);"); // the same purchase waits
+    HiddenTable gone(db, "parsing");
+    EXPECT_TRUE(entry.TrxWithProduk("R1", "ani@p2p", "S10 081234567890 1234", 5));
+    EXPECT_EQ(count("transaksi"), 0u);
+    EXPECT_EQ(scalar("SELECT deposit FROM reseller WHERE kode_reseller = 'R1'"), "100000");
+    EXPECT_EQ(replies("ani@p2p"), std::vector<std::string>{"Coba lagi: S10 081234567890 ***"});
+}
+
 } // namespace
 } // namespace qovrel::test

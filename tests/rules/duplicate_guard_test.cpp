@@ -1,3 +1,4 @@
+#include "foundation/db/database_error.h"
 #include "rules/duplicate_guard.h"
 #include "support/test_db.h"
 
@@ -187,17 +188,15 @@ TEST_F(DuplicateGuardTest, WaitingTransactionBlocksEveryProductForTheDestination
     EXPECT_FALSE(CariStatusTRX2(*ctx, "ISI 0814 10 ***", "0811", "0814")); // 12 hours ago
 }
 
-TEST_F(DuplicateGuardTest, ADatabaseFailureStopsTheRequestWithOneLogLine) {
+TEST_F(DuplicateGuardTest, ADatabaseFailureIsPassedToTheRequestsEntry) {
+    // A guard that could not look is no refusal: the entry ends the request on the fault.
     db.close();
-    EXPECT_TRUE(TrxTungguQueue(*ctx, "0811", "S10", "0812"));
-    EXPECT_TRUE(AnalisaDouble(*ctx, "R1", "0811", "S10", "0812", "ISI 0812 10 1234"));
-    EXPECT_TRUE(AnalisaDouble2(*ctx, "R1", "0811", "S10", "0812", "S10.0812.1234.7"));
-    EXPECT_TRUE(CariStatusTRX2(*ctx, "ISI 0812 10 ***", "0811", "0812"));
-    EXPECT_TRUE(CekTrx(*ctx, "R1", "0811", "S10", "0812"));
-    const auto lines = logLines("Terminal #5");
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_NE(lines[2].find("Analisa Trx Dobel <>R1<>0811<>S10<>0812<>S10.0812.***.7 @"), std::string::npos);
-    for (const auto& line : lines) EXPECT_EQ(line.find("1234"), std::string::npos) << line;
+    EXPECT_THROW(TrxTungguQueue(*ctx, "0811", "S10", "0812"), DatabaseError);
+    EXPECT_THROW(AnalisaDouble(*ctx, "R1", "0811", "S10", "0812", "ISI 0812 10 1234"), DatabaseError);
+    EXPECT_THROW(AnalisaDouble2(*ctx, "R1", "0811", "S10", "0812", "S10.0812.1234.7"), DatabaseError);
+    EXPECT_THROW(CariStatusTRX2(*ctx, "ISI 0812 10 ***", "0811", "0812"), DatabaseError);
+    EXPECT_THROW(CekTrx(*ctx, "R1", "0811", "S10", "0812"), DatabaseError);
+    EXPECT_TRUE(logLines("Terminal #5").empty());
 }
 
 } // namespace
