@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,9 @@ public:
     // LAST_INSERT_ID() of this connection.
     std::int64_t lastInsertId();
 
-    // Transactions: used through Transaction (transaction.h).
+    // Transactions: used through Transaction (transaction.h). When a statement inside a transaction
+    // failed with a deadlock, lock-wait timeout or certification failure, commit rolls back and
+    // throws that error again, even if the caller went on after it.
     void begin();
     void commit();
     void rollback() noexcept;
@@ -81,6 +84,7 @@ private:
     std::string connectionString_;
     bool lost_ = false;
     bool inTransaction_ = false;
+    std::optional<DatabaseError> givenUp_; // a deadlock or certification failure inside the open transaction
     std::uint64_t statements_ = 0;
 };
 
