@@ -119,8 +119,8 @@ Run purchases(const Target& target, const std::filesystem::path& home, int termi
                 const auto begin = SteadyClock::now();
                 try {
                     purchase.TrxIsi(code, number, text, 1);
-                } catch (const std::exception&) {
-                    ++faults;
+                } catch (const std::exception& e) {
+                    if (faults++ == 0) std::fprintf(stderr, "first fault: %s\n", e.what());
                 }
                 samples[static_cast<std::size_t>(t)].push_back(
                     std::chrono::duration<double, std::milli>(SteadyClock::now() - begin).count());

@@ -22,7 +22,7 @@ void runPurchase(Context& ctx, const std::string& what, const std::function<void
             return;
         } catch (const DatabaseError& e) {
             db.rollback();
-            if (e.retryable() && run < kTransactionRuns) {
+            if (e.retryable() && run < kPurchaseRuns) {
                 std::this_thread::sleep_for(retryPause(run + 1));
                 continue;
             }

@@ -23,9 +23,12 @@ void holdPurchaseGuard(Context& ctx);
 // Runs one purchase request and commits the transaction it opened with holdPurchaseGuard (its
 // job and inbox row, or the reply of the check that refused it). When the server gives the
 // transaction up (deadlock, lock-wait timeout, certification failure) the whole request runs
-// again, up to kTransactionRuns times, after a short random pause, so `request` must start from
+// again, up to kPurchaseRuns times, after a short random pause, so `request` must start from
 // nothing each time. Any failure rolls back and is passed on; a DatabaseError passed on carries
 // `what` and the number of runs.
 void runPurchase(Context& ctx, const std::string& what, const std::function<void()>& request);
+// More runs than a deposit movement gets: on a cluster every two purchases at the same moment on
+// two nodes conflict on the running-number row, so a busy cluster fails more of them at commit.
+inline constexpr int kPurchaseRuns = 8;
 
 } // namespace qovrel
