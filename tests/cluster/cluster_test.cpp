@@ -7,7 +7,7 @@
 #include "services/account_services.h"
 #include "support/test_db.h"
 
-#include "../rules/other_terminal.h"
+#include "cluster_env.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,6 @@
 
 namespace qovrel::test {
 namespace {
-
-std::vector<std::string> envList(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? split(v, ",") : std::vector<std::string>{};
-}
-
-// The scratch database reached through node `n` (0-based) of the cluster.
-std::string nodeConnection(std::size_t n) {
-    ServerEnv server = ScratchDatabase::instance().server();
-    server.port = envList("QOVREL_GALERA_PORTS").at(n);
-    server.socket = envList("QOVREL_GALERA_SOCKETS").at(n);
-    return server.connectionString(ScratchDatabase::instance().name());
-}
-
-// Reads of this connection wait until the node has applied what the cluster committed before.
-void causalReads(Database& db, bool on) { db.executeDirect(on ? "SET SESSION wsrep_sync_wait = 1" : "SET SESSION wsrep_sync_wait = 0"); }
 
 class ClusterTest : public DbTest {
 protected:

@@ -68,7 +68,8 @@ TEST_F(PurchaseRaceTest, SameRequestOnTwoTerminalsIsQueuedOnce) {
 TEST_F(PurchaseRaceTest, TwoTerminalsStopAtTheResellersLimit) {
     // S10 costs the agent 10500 and a waiting S10 job counts at 10600: the ninth purchase passes
     // from 10500 + 8 x 10600 = 95300, the tenth needs more than 10500 + 9 x 10600 = 105900.
-    sql("UPDATE reseller SET deposit = 100000 WHERE kode_reseller = 'DA0001';");
+    sql("UPDATE reseller SET deposit = 100000 WHERE kode_reseller = 'DA0001';\n"
+        "DELETE FROM transaksi WHERE kode_reseller = 'DA0001';"); // nothing else waiting
     std::atomic<int> serial{0};
     race(12, [&](PurchaseProcessor& purchase, int) {
         std::string number = "demoagen@p2p";
