@@ -13,6 +13,7 @@
 #include "rules/job_queue.h"
 #include "rules/money.h"
 #include "rules/pin.h"
+#include "rules/purchase_guard.h"
 #include "rules/reply.h"
 #include "rules/reseller_status.h"
 #include "rules/routing.h"
@@ -69,7 +70,10 @@ bool PurchaseProcessor::TrxWithProduk(const std::string& member, const std::stri
                                       int terminal) {
     bool taken = false;
     try {
-        trxWithProduk(member, number, text, terminal, taken);
+        runPurchase(ctx_, "TrxWithProduk " + member + " " + number, [&] {
+            taken = false;
+            trxWithProduk(member, number, text, terminal, taken);
+        });
     } catch (const DatabaseError&) {
         throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
@@ -141,6 +145,7 @@ void PurchaseProcessor::trxWithProduk(const std::string& member, const std::stri
         return;
     }
     const std::string terminalText = std::to_string(terminal);
+    holdPurchaseGuard(ctx_); // from here to the job: one transaction, one purchase at a time
     if (denom > 0 && ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, terminalText, denom)) return;
     if (JualProdukKelompok(ctx_, member, number, kdProduk, tujuan)) return;
 
@@ -163,7 +168,7 @@ void PurchaseProcessor::trxWithProduk(const std::string& member, const std::stri
 
 void PurchaseProcessor::TrxIsi(const std::string& member, std::string& number, std::string& text, int terminal) {
     try {
-        trxIsi(member, number, text, terminal);
+        runPurchase(ctx_, "TrxIsi " + member + " " + number, [&] { trxIsi(member, number, text, terminal); });
     } catch (const DatabaseError&) {
         throw; // the request's entry answers a fault
     } catch (const std::exception& e) {
@@ -191,6 +196,7 @@ void PurchaseProcessor::trxIsi(const std::string& member, std::string& number, s
         tolakDitutup(member, number, text, n);
         return;
     }
+    holdPurchaseGuard(ctx_); // from here to the job: one transaction, one purchase at a time
     if (JualProdukKelompok(ctx_, member, number, kdProduk, tujuan)) return;
 
     if (!route.usable(kdProduk)) {

@@ -135,15 +135,13 @@ std::int32_t lockedBalance(const std::string& stored) {
     return amount32(stored, "deposit");
 }
 
-// The pause before run `run` (2, 3, ...): a few tens of milliseconds, growing, at random so
-// that two terminals that collided do not collide again in step.
+} // namespace
+
 std::chrono::milliseconds retryPause(int run) {
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> spread(10, 40);
     return std::chrono::milliseconds(spread(random) * (run - 1));
 }
-
-} // namespace
 
 bool runTransaction(Context& ctx, const std::string& what, const std::function<bool()>& body) {
     Database& db = ctx.db;

@@ -2,6 +2,7 @@
 
 #include "foundation/context.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,9 @@ std::int16_t add16(std::int16_t a, std::int16_t b, std::string_view what);
 // Returns whether it committed.
 inline constexpr int kTransactionRuns = 4;
 bool runTransaction(Context& ctx, const std::string& what, const std::function<bool()>& body);
+// The pause before run `run` (2, 3, ...): a few tens of milliseconds, growing, at random so that
+// two terminals that collided do not collide again in step.
+std::chrono::milliseconds retryPause(int run);
 
 // ---- Money movements ------------------------------------------------------------------
 // Every change of a deposit runs here: one database transaction (runTransaction), the reseller

@@ -85,6 +85,40 @@ TEST_F(DatabaseTest, TransactionCommitsOrRollsBack) {
     EXPECT_FALSE(db.inTransaction());
 }
 
+// A transaction the server gave up on (here: a lock-wait timeout, as for a deadlock or a cluster's
+// certification failure) must not commit the rest as if it were whole when its caller swallowed
+// the error and went on: the commit gives the error back and keeps nothing.
+TEST_F(DatabaseTest, CommitAfterASwallowedLockFailureFailsAndKeepsNothing) {
+    Database holder, loser;
+    ScratchDatabase::instance().open(holder);
+    ScratchDatabase::instance().open(loser);
+    holder.begin();
+    holder.execute("UPDATE reseller SET deposit = deposit + 1 WHERE kode_reseller = 'R1'");
+    loser.executeDirect("SET SESSION innodb_lock_wait_timeout = 1");
+    loser.begin();
+    loser.execute("INSERT INTO terminal (terminal, modul) VALUES (91, 'before')");
+    try {
+        loser.execute("UPDATE reseller SET deposit = deposit + 1 WHERE kode_reseller = 'R1'");
+        ADD_FAILURE() << "the row was not locked";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.retryable()) << e.what(); // swallowed by a careless caller
+    }
+    loser.execute("INSERT INTO terminal (terminal, modul) VALUES (92, 'after')");
+    try {
+        loser.commit();
+        ADD_FAILURE() << "the commit went through";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.retryable()) << e.what();
+    }
+    EXPECT_FALSE(loser.inTransaction());
+    holder.commit();
+    EXPECT_EQ(count("terminal"), 0u);
+    // The connection is usable for the next transaction.
+    loser.begin();
+    loser.execute("UPDATE reseller SET status = 1 WHERE kode_reseller = 'R1'");
+    EXPECT_NO_THROW(loser.commit());
+}
+
 TEST_F(DatabaseTest, ErrorsNameTheStatementAndKeepTheConnectionUsable) {
     try {
         db.query("SELECT nope FROM reseller");

@@ -199,6 +199,9 @@ void Database::fail(std::string_view sql, void* handle, short handleType) {
     auto d = diagnose(handleType, handle);
     DatabaseError error(std::string(sql), d.native, d.state, d.message);
     if (error.connectionLost()) connectionLost(error);
+    // The server gave the transaction up; statements after it would run in a new one. A caller
+    // that swallowed this error must not commit that half as if it were the whole.
+    if (inTransaction_ && error.retryable() && !givenUp_) givenUp_ = error;
     throw error;
 }
 
@@ -368,6 +371,7 @@ void Database::executeDirect(std::string_view sql) {
         SQLFreeHandle(SQL_HANDLE_STMT, handle);
         DatabaseError error(std::string(sql), d.native, d.state, d.message);
         if (error.connectionLost()) connectionLost(error);
+        if (inTransaction_ && error.retryable() && !givenUp_) givenUp_ = error;
         throw error;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, handle);
@@ -385,10 +389,16 @@ void Database::begin() {
     if (!ok(SQLSetConnectAttr(impl_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         fail("begin", impl_->dbc, SQL_HANDLE_DBC);
     inTransaction_ = true;
+    givenUp_.reset();
 }
 
 void Database::commit() {
     if (!inTransaction_) throw DatabaseError("commit", 0, "25000", "no transaction is open");
+    if (givenUp_) {
+        const DatabaseError error = *givenUp_;
+        rollback();
+        throw error;
+    }
     ++statements_;
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, impl_->dbc, SQL_COMMIT);
     if (!ok(rc)) {
@@ -404,6 +414,7 @@ void Database::commit() {
 }
 
 void Database::rollback() noexcept {
+    givenUp_.reset();
     if (!inTransaction_) return;
     inTransaction_ = false;
     if (!impl_->connected) return;

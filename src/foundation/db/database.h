@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,9 @@ public:
     // LAST_INSERT_ID() of this connection.
     std::int64_t lastInsertId();
 
-    // Transactions: used through Transaction (transaction.h).
+    // Transactions: used through Transaction (transaction.h). When a statement inside a transaction
+    // failed with a deadlock, lock-wait timeout or certification failure, commit rolls back and
+    // throws that error again, even if the caller went on after it.
     void begin();
     void commit();
     void rollback() noexcept;
@@ -107,6 +110,7 @@ private:
     std::chrono::steady_clock::time_point nextTry_{};
     std::uint64_t connectAttempts_ = 0;
     bool inTransaction_ = false;
+    std::optional<DatabaseError> givenUp_; // a deadlock or certification failure inside the open transaction
     std::uint64_t statements_ = 0;
 };
 

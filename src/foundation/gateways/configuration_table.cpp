@@ -39,6 +39,11 @@ std::int64_t ConfigurationTable::nextTrxId() {
     return db_.lastInsertId();
 }
 
+void ConfigurationTable::holdTrxId() {
+    // The same row as nextTrxId (which makes it when it is missing), locked until the transaction ends.
+    db_.execute("UPDATE configuration SET parsing = parsing WHERE kode = 'LastTRXID' ORDER BY id LIMIT 1");
+}
+
 std::uint64_t ConfigurationTable::setLastTrxId(const std::string& value) {
     return db_.execute("UPDATE configuration SET parsing = ? WHERE kode = 'LastTRXID'", {value});
 }

@@ -26,6 +26,8 @@ public:
     // empty or non-numeric value counts as 0). Two terminals never get the same number.
     // Creates the row when the installation has none.
     std::int64_t nextTrxId();
+    // Writes the 'LastTRXID' row without changing it: the row lock that serialises purchases.
+    void holdTrxId();
     // Stores a value as the last running number; the number of rows changed.
     std::uint64_t setLastTrxId(const std::string& value);
     // `biaya` (the fee) of the first row with this kode, as the server gives it; nullopt when none.
