@@ -29,5 +29,21 @@ TEST_F(StdioTest, NewcomerRegistersAndReadsItsHistory) {
     EXPECT_EQ(count("outbox", "tujuan = 'pendatang@p2p' AND status = 1 AND terminal = 5"), 2u);
 }
 
+TEST_F(StdioTest, ComplaintIsStoredAndAnsweredFromTheCannedAnswers) {
+    reseller("R5", "Agen Lima", 150000, "agen5@p2p");
+    peer("agen5");
+    // Canned answers on; link identities are served by this terminal (media 5: the link).
+    setting("ar_sql", "Settings", "AutoRespon", "1");
+    setting("ar_sql", "Tarsim Media", "ValueTerminal #5", "5");
+    setting("ar_sql", "Settings", "Ip", "10.1.2.3");
+    sql("INSERT INTO balasan (jenis, katakunci, balasan) VALUES ('CS', 'gagal', 'Dana kembali otomatis, lihat <localhost>');");
+    const QovrelRun r = run({"K trx saya gagal"});
+    EXPECT_EQ(count("custserv", "kode_reseller = 'R5' AND hp_reseller = 'agen5@p2p' AND keterangan LIKE "
+                                "'k trx saya gagal [Tgl Complain=%]Di Terminal #5'"),
+              1u);
+    EXPECT_NE(std::find(r.sent.begin(), r.sent.end(), "Dana kembali otomatis, lihat 10.1.2.3"), r.sent.end())
+        << ::testing::PrintToString(r.sent) << r.console;
+}
+
 } // namespace
 } // namespace qovrel::test
