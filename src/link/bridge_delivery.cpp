@@ -54,6 +54,7 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
         return true;
     }
     auto failed = [&] {
+        metrics_.replyFailed();
         SendBox(destination, "Send MSG Gagal... " + destination + " " + code + "Pesan GAGAL Terkirim ke " + code +
                                  " " + ctx_->now());
         return false;
@@ -64,6 +65,7 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
             // It will never fit; kept, it would hold every later job of this terminal.
             SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 0, rt_.NomorTerminal, "-", "-");
             HapusJob(*ctx_, id);
+            metrics_.replyFailed();
             ctx_->log("Job " + std::to_string(id) + " to " + destination +
                       " is too long for the link: recorded unsent and removed");
             return true;
@@ -81,6 +83,7 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
     ForwardRecord(service, destination, code, text, now, 1);
     SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 1, rt_.NomorTerminal, "-", "-");
     HapusJob(*ctx_, id);
+    metrics_.replyDelivered();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "metrics/endpoint.h"
 #include "p2p/devp2p.h"
 #include "p2p/frame.h"
 #include "p2p/framedsocket.h"
@@ -127,6 +128,7 @@ void SearchServer::onAccepted(QSslSocket* s) {
     else if (waiting >= cfg_.maxUnauthenticatedPerAddress) why = "too many connections from that address not logged in";
     if (!why.isEmpty()) {
         logRefusal("refused a connection from " + address + ": " + why);
+        metrics_.turnedAway();
         s->abort();
         s->deleteLater();
         return;
@@ -148,6 +150,7 @@ void SearchServer::onAccepted(QSslSocket* s) {
 }
 
 void SearchServer::refuse(FramedSocket* fs, int code, const QString& message, const QString& logLine, bool repeatable) {
+    metrics_.refused(code);
     if (repeatable) logRefusal(logLine);
     else log(logLine);
     fs->send(encodeJson(Msg::Error, {{"code", code}, {"message", message}}));
@@ -306,6 +309,7 @@ void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o
     if (code) {
         g["code"] = code;
         logRefusal("link " + c.user + " -> " + (validName(peer) ? peer : QString("?")) + " refused: " + devP2P::ErrorText(code));
+        metrics_.refused(code);
         return fs->send(encodeJson(Msg::LinkGrant, g));
     }
     const Conn& tc = conns_[t];
@@ -345,7 +349,10 @@ void SearchServer::onLinkUp(Conn& c, const QJsonObject& o) {
     auto it = links_.find(o.value("link").toString());
     if (it == links_.end()) return;
     if (it->a.compare(c.user, Qt::CaseInsensitive) != 0 && it->b.compare(c.user, Qt::CaseInsensitive) != 0) return;
-    if (!it->established) log("linked " + it->a + " <-> " + it->b + (it->ja ? " (relayed)" : " (direct)"));
+    if (!it->established) {
+        log("linked " + it->a + " <-> " + it->b + (it->ja ? " (relayed)" : " (direct)"));
+        if (!it->ja) metrics_.linked(false);
+    }
     it->established = true;
     if (!it->ja && !it->jb) links_.erase(it);
 }
@@ -383,11 +390,13 @@ void SearchServer::onRelayJoin(FramedSocket* fs, Conn& c, const QJsonObject& o) 
     connect(jb, &FramedSocket::drained, ja, [ja] { ja->setPaused(false); });
     connect(ja, &FramedSocket::drained, jb, [jb] { jb->setPaused(false); });
     log("relay " + rec.a + " <-> " + rec.b + " " + id.left(8));
+    metrics_.linked(true);
 }
 
 void SearchServer::relayFrame(FramedSocket* fs, Conn& c, quint8 type, const QByteArray& body) {
     if (!c.partner) return refuse(fs, ErrNotLinked, "relay partner not joined", "closed relay of " + c.user + ": data before the partner joined");
     c.partner->send(encodeFrame(Msg(type), body));
+    metrics_.relayed(std::size_t(body.size()));
     if (c.partner->backlog() > cfg_.relayHighWater) fs->setPaused(true);
 }
 

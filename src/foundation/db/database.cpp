@@ -152,6 +152,7 @@ void Database::reopenIfLost() {
     impl_->disconnect();
     inTransaction_ = false;
     open(connectionString_); // throws while the server stays away; the next statement tries again
+    ++reconnects_;
     if (log_) log_("Database connection lost and opened again");
 }
 
