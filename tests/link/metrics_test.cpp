@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace qovrel::test {
 namespace {
 
@@ -38,6 +41,9 @@ TEST_F(BridgeTest, MetricsCountAPurchaseAndARefusal) {
     EXPECT_THAT(scrape, HasSubstr("qovrel_jobs_waiting " + std::to_string(waiting) + "\n"));
     EXPECT_THAT(scrape, HasSubstr("qovrel_database_up 1\n"));
     EXPECT_THAT(scrape, HasSubstr("qovrel_link_up 0\n"));
+    // The scrape, next to the test results (the operations guide shows one).
+    if (const char* results = std::getenv("QOVREL_TEST_RESULTS"); results && *results)
+        std::ofstream(std::string(results) + "/terminal-metrics.txt") << scrape;
     const PromtoolVerdict verdict = promtoolCheck(scrape);
     EXPECT_TRUE(verdict.ok) << verdict.output << "\n" << scrape;
 }
