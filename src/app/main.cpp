@@ -1,5 +1,5 @@
 // qovrel: one bridge terminal.
-//   qovrel [--home DIR] [--headless] [--link stdio] "Terminal #N@@label@@index@@password"
+//   qovrel [--home DIR] [--headless] [--link stdio] [--metrics HOST:PORT] "Terminal #N@@label@@index@@password"
 #include "link/bridge.h"
 #include "link/command_line.h"
 #include "link/frm_qovrel.h"
@@ -18,6 +18,35 @@
 #include <unistd.h>
 
 namespace {
+
+// Also the source of the manual page (help2man).
+constexpr const char* kUsage =
+    "Usage: qovrel [OPTION]... \"Terminal #N@@LABEL@@INDEX@@PASSWORD\"\n"
+    "One terminal of a reseller network's transaction servers: it reads request texts from its\n"
+    "peer over the link, prices and checks them, queues their jobs in the shared database and\n"
+    "delivers the replies queued for it.\n"
+    "\n"
+    "The terminal text names terminal N, the label of the launching application, its index in\n"
+    "the terminal register and the database password; an empty password is taken from the\n"
+    "environment variable QOVREL_DB_PASSWORD (so that it is not on the command line).\n"
+    "\n"
+    "Options:\n"
+    "  --home DIR            the program folder (Setting.ini, opcode.ini, log/); default:\n"
+    "                        QOVREL_HOME, else the current folder\n"
+    "  --headless            no window: console lines go to standard output\n"
+    "  --link stdio          texts from the peer on standard input, texts to it on standard\n"
+    "                        output (scripts and tests)\n"
+    "  --metrics HOST:PORT   serve Prometheus metrics at http://HOST:PORT/metrics (a PORT\n"
+    "                        alone: on 127.0.0.1); without it nothing is served\n"
+    "  -h, --help            show this text and end\n"
+    "  --version             show the version and end\n"
+    "\n"
+    "Environment:\n"
+    "  QOVREL_DB_PASSWORD    the database password when the terminal text holds none\n"
+    "  QOVREL_HOME           the program folder when --home is not given\n"
+    "  QOVREL_MONITOR_PORT   UDP port of the monitor datagrams (default 8702)\n"
+    "\n"
+    "SIGINT and SIGTERM close the terminal as closing its window would.\n";
 
 int signalPipe[2] = {-1, -1};
 
@@ -39,9 +68,17 @@ int main(int argc, char** argv) {
     qovrel::CommandLine cl = qovrel::parseCommandLine(argc, argv, envPassword ? envPassword : "");
     if (!cl.error.empty()) {
         std::fprintf(stderr, "qovrel: %s\n", cl.error.c_str());
-        std::fprintf(stderr,
-                     "usage: qovrel [--home DIR] [--headless] [--link stdio] \"Terminal #N@@label@@index@@password\"\n");
+        std::fprintf(stderr, "usage: qovrel [--home DIR] [--headless] [--link stdio] [--metrics HOST:PORT] "
+                             "\"Terminal #N@@label@@index@@password\" (qovrel --help tells more)\n");
         return 2;
+    }
+    if (cl.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::printf("qovrel %s\n", QOVREL_VERSION);
+        return 0;
     }
     if (cl.reserved) return 0;
     std::signal(SIGPIPE, SIG_IGN);
@@ -56,6 +93,13 @@ int main(int argc, char** argv) {
     if (const char* port = std::getenv("QOVREL_MONITOR_PORT"); port && *port)
         options.monitorPort = static_cast<quint16>(std::atoi(port));
     qovrel::Bridge bridge(cl, options);
+    if (!cl.metrics.empty()) {
+        std::string error;
+        if (!bridge.serveMetrics(cl.metrics, &error)) {
+            std::fprintf(stderr, "qovrel: %s\n", error.c_str());
+            return 2;
+        }
+    }
 
     std::unique_ptr<qovrel::HeadlessView> headless;
     std::unique_ptr<qovrel::frmQovrel> window;

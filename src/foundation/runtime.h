@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/request_trace.h"
+
 #include <cstdint>
 #include <string>
 
@@ -45,6 +47,9 @@ struct Runtime {
 
     // The general information text added to outgoing messages.
     std::string informasiUmum;
+
+    // The request being read (for the counters of the metrics endpoint).
+    RequestTrace request;
 };
 
 } // namespace qovrel

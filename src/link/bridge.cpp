@@ -7,6 +7,7 @@
 #include "link/processors.h"
 #include "link/stdio_link.h"
 #include "link/text_value.h"
+#include "metrics/endpoint.h"
 #include "p2p/devp2p.h"
 #include "processing/cls_proses.h"
 #include "rules/records.h"
@@ -90,6 +91,8 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
     connect(&timer1_, &QTimer::timeout, this, &Bridge::flashTick);
     connect(&stdioDrain_, &QTimer::timeout, this, &Bridge::stdioDrainTick);
     connect(&tmLease_, &QTimer::timeout, this, &Bridge::leaseTick);
+    metricsRefresh_.setInterval(5000);
+    connect(&metricsRefresh_, &QTimer::timeout, this, &Bridge::refreshMetrics);
 
     using p2p::devP2P;
     connect(p2p_.get(), &devP2P::TextReceived, this, [this](int, const QString& t) { onTextReceived(t); });
@@ -132,6 +135,8 @@ Bridge::Bridge(CommandLine commandLine, BridgeOptions options, QObject* parent)
 }
 
 Bridge::~Bridge() {
+    // The endpoint's thread reads the counters until it is gone.
+    metricsEndpoint_.reset();
     // The link must not raise events into a half-destroyed bridge.
     if (p2p_) p2p_->disconnect(this);
 }
@@ -405,7 +410,8 @@ void Bridge::closeSequence(const WindowGeometry* geometry) {
     if (closed_) return;
     closed_ = true;
     for (QTimer* t :
-         {&tmCenterMode_, &timer3_, &tmClose_, &tmStartLogin_, &tmAutoLogin_, &timer1_, &stdioDrain_, &tmLease_})
+         {&tmCenterMode_, &timer3_, &tmClose_, &tmStartLogin_, &tmAutoLogin_, &timer1_, &stdioDrain_, &tmLease_,
+          &metricsRefresh_})
         t->stop();
     if (geometry && !geometry->minimized) {
         try {

@@ -9,6 +9,7 @@
 #include "link/command_line.h"
 #include "link/qt_env.h"
 #include "link/repeated_notice.h"
+#include "link/terminal_metrics.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,6 +26,9 @@
 
 namespace p2p {
 class devP2P;
+}
+namespace qovrel::metrics {
+class Endpoint;
 }
 
 namespace qovrel {
@@ -189,6 +193,15 @@ public:
     WindowGeometry savedGeometry() const { return savedGeometry_; }
     int linkState() const;
 
+    // ---- metrics
+    TerminalMetrics& metrics() { return metrics_; }
+    // Serves the counters at http://ADDRESS/metrics from now on; false with `error` set when it cannot.
+    bool serveMetrics(const std::string& address, std::string* error);
+    // The port the metrics are served on; 0 when they are not.
+    int metricsPort() const;
+    // Takes the gauges (queue, database, link) on the event loop.
+    void refreshMetrics();
+
 signals:
     void consoleLine(const QString& label, const QString& text);
     void recordShown(const QString& service, const QString& sender, const QString& reff, const QString& message,
@@ -217,7 +230,7 @@ private:
     friend class BridgeConsole;
     friend class BridgePoster;
 
-    void readOne(const std::string& text);
+    void readOne(const std::string& text, qint64 arrivedNs);
     void onDatabaseState(bool up, const std::string& reason);
     // What the terminal reads from the database at start: run again when a database that was
     // away at start answers.
@@ -295,7 +308,11 @@ private:
     QStringList senderTerminals_;
 
     // Texts that arrive while the reader works wait here and are read in turn.
-    std::deque<std::string> pending_;
+    struct Arrived {
+        std::string text;
+        qint64 atNs = 0; // monotonic_
+    };
+    std::deque<Arrived> pending_;
     bool reading_ = false;
 
     std::string lastTickError_, lastWatchError_, lastLeaseError_;
@@ -314,6 +331,9 @@ private:
     QElapsedTimer stdioQuiet_;
     QElapsedTimer monotonic_;
     RepeatedNotice searchNotice_;
+    TerminalMetrics metrics_;
+    std::unique_ptr<metrics::Endpoint> metricsEndpoint_;
+    QTimer metricsRefresh_;
 };
 
 } // namespace qovrel

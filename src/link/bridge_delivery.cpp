@@ -60,6 +60,7 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
         return true;
     }
     auto failed = [&] {
+        metrics_.replyFailed();
         SendBox(destination, "Send MSG Gagal... " + destination + " " + code + "Pesan GAGAL Terkirim ke " + code +
                                  " " + ctx_->now());
         return false;
@@ -70,6 +71,7 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
             // It will never fit; kept, it would hold every later job of this terminal.
             SimpanOutbox(*ctx_, destination, replaceAll(text, rt_.informasiUmum, ""), 0, rt_.NomorTerminal, "-", "-");
             HapusJob(*ctx_, id);
+            metrics_.replyFailed();
             ctx_->log("Job " + std::to_string(id) + " to " + destination +
                       " is too long for the link: recorded unsent and removed");
             return true;
@@ -88,6 +90,7 @@ bool Bridge::KirimJob(const std::string& destination, const std::string& text, s
     // From here the job counts as sent: a record that fails leaves this mark, and the next tick
     // tries the record again instead of sending the text again.
     sentUnrecorded_[id] = SentJob{destination, replaceAll(text, rt_.informasiUmum, ""), false};
+    metrics_.replyDelivered();
     return recordSent(id);
 }
 

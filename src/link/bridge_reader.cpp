@@ -71,18 +71,25 @@ void Bridge::onTextReceived(const QString& text) { BacaPesanMasuk(text.toStdStri
 void Bridge::BacaPesanMasuk(const std::string& text) {
     // A text that arrives while the reader waits inside the processor (its waits hand control
     // to the event loop) is read after the current one, not inside it.
-    pending_.push_back(text);
+    pending_.push_back({text, monotonic_.nsecsElapsed()});
     if (reading_) return;
     reading_ = true;
     while (!pending_.empty()) {
-        const std::string next = std::move(pending_.front());
+        const Arrived next = std::move(pending_.front());
         pending_.pop_front();
-        readOne(next);
+        readOne(next.text, next.atNs);
     }
     reading_ = false;
 }
 
-void Bridge::readOne(const std::string& received) {
+void Bridge::readOne(const std::string& received, qint64 arrivedNs) {
+    rt_.request = RequestTrace{};
+    // Counted however the reading ends.
+    struct Count {
+        Bridge& b;
+        qint64 arrivedNs;
+        ~Count() { b.metrics_.requestRead(b.rt_.request, double(b.monotonic_.nsecsElapsed() - arrivedNs) / 1e9); }
+    } count{*this, arrivedNs};
     const std::string number = peerName_ + "@p2p";
     std::string code = "?"; // not known until the lookup answers
     try {
@@ -117,7 +124,7 @@ void Bridge::readOne(const std::string& received) {
             if (toLower(kNoAcknowledgement).find(command) == std::string::npos) KirimP2P(number, ack);
         }
 
-        if (proses_->HPVerification(number) && code != "NC") {
+        if (refusedBecause(rt_.request, "modified_id", proses_->HPVerification(number) && code != "NC")) {
             const std::string line = "ID " + peerName_ + "@p2p" + " Telah termodifikasi transaksi tidak bisa di proses";
             SendBox(code, line);
             ctx_->log(code + " " + line);

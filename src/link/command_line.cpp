@@ -61,7 +61,11 @@ CommandLine parseCommandLine(int argc, char** argv, const std::string& environme
         const std::string arg = argv[i];
         if (arg == "--headless") {
             cl.headless = true;
-        } else if (arg == "--home" || arg == "--link") {
+        } else if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+        } else if (arg == "--version") {
+            cl.version = true;
+        } else if (arg == "--home" || arg == "--link" || arg == "--metrics") {
             if (i + 1 >= argc) {
                 cl.error = arg + " needs a value";
                 break;
@@ -69,6 +73,8 @@ CommandLine parseCommandLine(int argc, char** argv, const std::string& environme
             const std::string value = argv[++i];
             if (arg == "--home") {
                 cl.home = value;
+            } else if (arg == "--metrics") {
+                cl.metrics = value;
             } else if (value == "stdio") {
                 cl.stdioLink = true;
             } else {

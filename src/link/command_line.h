@@ -6,7 +6,7 @@
 namespace qovrel {
 
 // What the program is started with:
-//   qovrel [--home DIR] [--headless] [--link stdio] "Terminal #N@@label@@index@@password"
+//   qovrel [--home DIR] [--headless] [--link stdio] [--metrics HOST:PORT] "Terminal #N@@label@@index@@password"
 //   qovrel Reserved
 struct CommandLine {
     bool reserved = false;   // "Reserved": end at once
@@ -18,6 +18,9 @@ struct CommandLine {
     std::string home;         // --home DIR
     bool headless = false;    // --headless
     bool stdioLink = false;   // --link stdio
+    std::string metrics;      // --metrics HOST:PORT (empty: nothing served)
+    bool help = false;        // --help: print the usage and end
+    bool version = false;     // --version
     std::string error;        // set when the options cannot be used
 };
 

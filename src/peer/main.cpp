@@ -17,10 +17,12 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("qovrel-peer");
+    QCoreApplication::setApplicationVersion(QOVREL_VERSION);
     std::signal(SIGPIPE, SIG_IGN);
     QCommandLineParser cl;
     cl.setApplicationDescription("Command-line peer of the Qovrel link.");
     cl.addHelpOption();
+    cl.addVersionOption();
     cl.addOptions({
         {"server", "Search server.", "HOST[:PORT]"},
         {"ca", "CA certificate that signed the server's certificate (PEM).", "FILE"},

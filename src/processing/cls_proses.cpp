@@ -93,15 +93,20 @@ void ClsProses::ProsesSMSmasuk(const std::string& member, const std::string& num
         pinWords = pinWordsOf(rule, code, ub);
 
         if (purchase_.TokenPLN(member, Number, Text, terminal)) return;
-        if (!CekResellerAktif(ctx_, Number, member)) return;
+        if (refusedBecause(ctx_.rt.request, "blocked", !CekResellerAktif(ctx_, Number, member))) return;
 
         if (member == "NC") {
-            if (code == "RegistrasiReseller") services_.RegistrasiReseller(Number, Text);
+            if (code == "RegistrasiReseller") {
+                ctx_.rt.request.accountCommand = true;
+                services_.RegistrasiReseller(Number, Text);
+            }
             ctx_.logTo(logName, Number + " PESAN NON MEMBER=[" + maskWords(Text, pinWords) + "]");
             return;
         }
 
         const int own = ctx_.rt.NomorTerminal;
+        ctx_.rt.request.accountCommand =
+            rule != Rule::Isi && rule != Rule::Numeric && rule != Rule::MultiM && rule != Rule::LuarConfig;
         switch (rule) {
         case Rule::Isi: purchase_.TrxIsi(member, Number, Text, terminal); break;
         case Rule::Numeric: purchase_.KonversiTrx(member, Number, Text, terminal); break;
@@ -131,6 +136,7 @@ void ClsProses::ProsesSMSmasuk(const std::string& member, const std::string& num
                 InsertSMSToInbox(ctx_, member + "@" + Number, Text, 1, own, member, code, 0);
             break;
         case Rule::LuarConfig:
+            refusedBecause(ctx_.rt.request, "unknown_command", true);
             KirimBalasan(ctx_, Number, ctx_.util.ReadINI("opcode.ini", "Pesan", "Pesan1"), own);
             ctx_.logTo(logName, member + " " + Number + " SMS DI LUAR CONFIG [" + Text + "] dll:" + code);
             break;

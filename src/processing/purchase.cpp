@@ -120,12 +120,14 @@ void PurchaseProcessor::trxWithProduk(const std::string& member, const std::stri
             KirimBalasan(ctx_, number,
                          head + "Reason: Nominal Terlalu Kecil! Minimal (" + plainNumber(min) + ") [" + ctx_.now() + "]",
                          ctx_.rt.NomorTerminal);
+            refusedBecause(ctx_.rt.request, "nominal", true);
             return;
         }
         if (maks > 0 && static_cast<double>(denom) > maks) {
             KirimBalasan(ctx_, number,
                          head + "Reason: Nominal Terlalu Besar! Maximal (" + plainNumber(maks) + ") [" + ctx_.now() + "]",
                          ctx_.rt.NomorTerminal);
+            refusedBecause(ctx_.rt.request, "nominal", true);
             return;
         }
     }
@@ -133,32 +135,42 @@ void PurchaseProcessor::trxWithProduk(const std::string& member, const std::stri
     const std::string hidden = masked(text, ".", pin);
     if (!CekResellerAktif(ctx_, number, member)) {
         ctx_.console.SendBox(member + " Trx dengan KODE Ditolak karena (" + member + ") Diblokir", hidden);
+        refusedBecause(ctx_.rt.request, "blocked", true);
         return;
     }
     ctx_.console.SendBox(member + "DENGAN KODE:", hidden);
-    if (!PinReseller(ctx_, member, number, pin)) return;
+    if (refusedBecause(ctx_.rt.request, "pin", !PinReseller(ctx_, member, number, pin))) return;
 
     const Route route = splitRoute(SearchParsing(ctx_, member, kdProduk, tujuan));
     SetRentangHariIni();
-    if (!CekSTS(ctx_, member, number, kdProduk, tujuan)) {
+    if (refusedBecause(ctx_.rt.request, "closed", !CekSTS(ctx_, member, number, kdProduk, tujuan))) {
         tolakDitutup(member, number, text, n);
         return;
     }
     const std::string terminalText = std::to_string(terminal);
     holdPurchaseGuard(ctx_); // from here to the job: one transaction, one purchase at a time
-    if (denom > 0 && ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, terminalText, denom)) return;
-    if (JualProdukKelompok(ctx_, member, number, kdProduk, tujuan)) return;
+    if (refusedBecause(ctx_.rt.request, "deposit",
+                       denom > 0 && ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, terminalText, denom)))
+        return;
+    if (refusedBecause(ctx_.rt.request, "group", JualProdukKelompok(ctx_, member, number, kdProduk, tujuan))) return;
 
     if (!route.usable(kdProduk)) {
-        if (!CekTipeProduk(kdProduk) && AnalisaDouble2(ctx_, member, number, kdProduk, tujuan, text)) return;
+        if (!CekTipeProduk(kdProduk) &&
+            refusedBecause(ctx_.rt.request, "duplicate", AnalisaDouble2(ctx_, member, number, kdProduk, tujuan, text)))
+            return;
+        refusedBecause(ctx_.rt.request, "no_route", true);
         balasTanpaRute(number, kdProduk, tujuan, n);
         return;
     }
-    if (TrxTungguQueue(ctx_, number, kdProduk, tujuan)) return;
-    if (!CekTipeProduk(kdProduk) && AnalisaDouble2(ctx_, member, number, kdProduk, tujuan, text)) return;
-    if (CariStatusTRX2(ctx_, hidden, number, tujuan)) return;
-    if (ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, terminalText, 0)) return;
-    if (OffLineProduk(ctx_, kdProduk, tujuan, number)) return;
+    if (refusedBecause(ctx_.rt.request, "waiting", TrxTungguQueue(ctx_, number, kdProduk, tujuan))) return;
+    if (!CekTipeProduk(kdProduk) &&
+        refusedBecause(ctx_.rt.request, "duplicate", AnalisaDouble2(ctx_, member, number, kdProduk, tujuan, text)))
+        return;
+    if (refusedBecause(ctx_.rt.request, "duplicate", CariStatusTRX2(ctx_, hidden, number, tujuan))) return;
+    if (refusedBecause(ctx_.rt.request, "deposit",
+                       ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, terminalText, 0)))
+        return;
+    if (refusedBecause(ctx_.rt.request, "product_offline", OffLineProduk(ctx_, kdProduk, tujuan, number))) return;
 
     const std::string jobText = SusunJobText(route.cmd, route.suffix, tujuan, n, denom);
     catatPembelian(kdProduk, tujuan, jobText, member, number, route.terminalNo(), denom, text, n);
@@ -186,30 +198,36 @@ void PurchaseProcessor::trxIsi(const std::string& member, std::string& number, s
     const std::string& pin = words[3];
     const std::string n = words.back() == pin ? "" : words.back();
 
-    if (!PinReseller(ctx_, member, number, pin)) return;
+    if (refusedBecause(ctx_.rt.request, "pin", !PinReseller(ctx_, member, number, pin))) return;
     const std::string kdProduk = kodeProdukDariTujuan(tujuan, nominal);
     const Route route = splitRoute(SearchParsing(ctx_, member, kdProduk, tujuan));
     SetRentangHariIni();
     const std::string jobText = SusunJobText(route.cmd, route.suffix, tujuan, n, std::nullopt);
 
-    if (!CekSTS(ctx_, member, number, kdProduk, tujuan)) {
+    if (refusedBecause(ctx_.rt.request, "closed", !CekSTS(ctx_, member, number, kdProduk, tujuan))) {
         tolakDitutup(member, number, text, n);
         return;
     }
     holdPurchaseGuard(ctx_); // from here to the job: one transaction, one purchase at a time
-    if (JualProdukKelompok(ctx_, member, number, kdProduk, tujuan)) return;
+    if (refusedBecause(ctx_.rt.request, "group", JualProdukKelompok(ctx_, member, number, kdProduk, tujuan))) return;
 
     if (!route.usable(kdProduk)) {
-        if (AnalisaDouble(ctx_, member, number, kdProduk, tujuan, text)) return;
+        if (refusedBecause(ctx_.rt.request, "duplicate", AnalisaDouble(ctx_, member, number, kdProduk, tujuan, text)))
+            return;
+        refusedBecause(ctx_.rt.request, "no_route", true);
         balasTanpaRute(number, kdProduk, tujuan, n);
         return;
     }
-    if (TrxTungguQueue(ctx_, number, kdProduk, tujuan)) return;
-    if (AnalisaDouble(ctx_, member, number, kdProduk, tujuan, text)) return;
-    if (CariStatusTRX2(ctx_, masked(text, " ", pin), number, tujuan)) return;
-    if (ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, std::to_string(terminal), 0)) return;
-    if (CekTrx(ctx_, member, number, kdProduk, tujuan)) return;
-    if (OffLineProduk(ctx_, kdProduk, tujuan, number)) return;
+    if (refusedBecause(ctx_.rt.request, "waiting", TrxTungguQueue(ctx_, number, kdProduk, tujuan))) return;
+    if (refusedBecause(ctx_.rt.request, "duplicate", AnalisaDouble(ctx_, member, number, kdProduk, tujuan, text)))
+        return;
+    if (refusedBecause(ctx_.rt.request, "duplicate", CariStatusTRX2(ctx_, masked(text, " ", pin), number, tujuan)))
+        return;
+    if (refusedBecause(ctx_.rt.request, "deposit",
+                       ExecuteLimitSaldo(ctx_, kdProduk, member, number, tujuan, std::to_string(terminal), 0)))
+        return;
+    if (refusedBecause(ctx_.rt.request, "duplicate", CekTrx(ctx_, member, number, kdProduk, tujuan))) return;
+    if (refusedBecause(ctx_.rt.request, "product_offline", OffLineProduk(ctx_, kdProduk, tujuan, number))) return;
 
     catatPembelian(kdProduk, tujuan, jobText, member, number, route.terminalNo(), 0, text, n);
 }

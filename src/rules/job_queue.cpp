@@ -15,6 +15,7 @@ std::int64_t InsertQueue(Context& ctx, const std::string& KdProduk, const std::s
     const std::string trxId = id + "#" + std::to_string(ctx.rt.NomorTerminal) + "#" + std::to_string(Denom);
     JobQuenueTable(ctx.db).insertProduct(ctx.now(), KdProduk, Tujuan, pesan, KdReseller, HP, ctx.rt.NomorTerminal,
                                          Terminal, trxId);
+    ++ctx.rt.request.jobsQueued;
     return number;
 }
 

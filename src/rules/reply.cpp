@@ -26,6 +26,7 @@ bool KirimBalasan(Context& ctx, const std::string& recipient, const std::string&
         return false;
     }
     JobQuenueTable(ctx.db).insertReply(WaktuSekarang(ctx), target, pesan, sender);
+    ++ctx.rt.request.repliesQueued;
     return true;
 }
 

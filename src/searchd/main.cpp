@@ -51,9 +51,11 @@ bool splitHostPort(const QString& text, QHostAddress& host, quint16& port) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("qovrel-searchd");
+    QCoreApplication::setApplicationVersion(QOVREL_VERSION);
     QCommandLineParser cl;
     cl.setApplicationDescription("Search and relay server of the Qovrel link.");
     cl.addHelpOption();
+    cl.addVersionOption();
     cl.addOptions({
         {"accounts", "Accounts file.", "FILE"},
         {"set-password", "Add the account NAME or change its password (read from standard input).", "NAME"},
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
         {"ping", "Seconds between keep-alive pings.", "SECONDS", "30"},
         {"idle", "Seconds of silence before a connection is dropped.", "SECONDS", "90"},
         {"max-login-failures", "Failed logins per address per minute before refusing.", "N", "5"},
+        {"metrics",
+         "Serve Prometheus metrics at http://HOST:PORT/metrics (a PORT alone: on 127.0.0.1). "
+         "Without it nothing is served.",
+         "HOST:PORT"},
     });
     cl.process(app);
 
@@ -126,6 +132,11 @@ int main(int argc, char** argv) {
     searchd::SearchServer server(cfg);
     QString error;
     if (!server.listen(&error)) return die("cannot listen on " + cl.value("listen") + ": " + error);
+    if (cl.isSet("metrics")) {
+        std::string metricsError;
+        if (!server.serveMetrics(cl.value("metrics").toStdString(), &metricsError))
+            return die(QString::fromStdString(metricsError));
+    }
     const int rc = app.exec();
     std::fprintf(stderr, "qovrel-searchd: stopped\n");
     return rc;

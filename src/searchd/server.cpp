@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "metrics/endpoint.h"
 #include "p2p/devp2p.h"
 #include "p2p/frame.h"
 #include "p2p/framedsocket.h"
@@ -130,6 +131,7 @@ void SearchServer::onAccepted(QSslSocket* s) {
     else if (waiting >= cfg_.maxUnauthenticatedPerAddress) why = "too many connections from that address not logged in";
     if (!why.isEmpty()) {
         logRefusal("refused a connection from " + address + ": " + why);
+        metrics_.turnedAway();
         s->abort();
         s->deleteLater();
         return;
@@ -151,6 +153,7 @@ void SearchServer::onAccepted(QSslSocket* s) {
 }
 
 void SearchServer::refuse(FramedSocket* fs, int code, const QString& message, const QString& logLine, bool repeatable) {
+    metrics_.refused(code);
     if (repeatable) logRefusal(logLine);
     else log(logLine);
     fs->send(encodeJson(Msg::Error, {{"code", code}, {"message", message}}));
@@ -309,6 +312,7 @@ void SearchServer::onLinkRequest(FramedSocket* fs, Conn& c, const QJsonObject& o
     if (code) {
         g["code"] = code;
         logRefusal("link " + c.user + " -> " + (validName(peer) ? peer : QString("?")) + " refused: " + devP2P::ErrorText(code));
+        metrics_.refused(code);
         return fs->send(encodeJson(Msg::LinkGrant, g));
     }
     // Copies: the sends below may close either connection and erase its entry.
@@ -350,7 +354,10 @@ void SearchServer::onLinkUp(Conn& c, const QJsonObject& o) {
     auto it = links_.find(o.value("link").toString());
     if (it == links_.end()) return;
     if (it->a.compare(c.user, Qt::CaseInsensitive) != 0 && it->b.compare(c.user, Qt::CaseInsensitive) != 0) return;
-    if (!it->established) log("linked " + it->a + " <-> " + it->b + (it->ja ? " (relayed)" : " (direct)"));
+    if (!it->established) {
+        log("linked " + it->a + " <-> " + it->b + (it->ja ? " (relayed)" : " (direct)"));
+        if (!it->ja) metrics_.linked(false);
+    }
     it->established = true;
     if (!it->ja && !it->jb) links_.erase(it);
 }
@@ -389,12 +396,14 @@ void SearchServer::onRelayJoin(FramedSocket* fs, Conn& c, const QJsonObject& o) 
     ja->send(encodeJson(Msg::RelayReady, {{"peer", b}}));
     if (jb) jb->send(encodeJson(Msg::RelayReady, {{"peer", a}}));
     log("relay " + a + " <-> " + b + " " + id.left(8));
+    metrics_.linked(true);
 }
 
 void SearchServer::relayFrame(FramedSocket* fs, Conn& c, quint8 type, const QByteArray& body) {
     if (!c.partner) return refuse(fs, ErrNotLinked, "relay partner not joined", "closed relay of " + c.user + ": data before the partner joined");
     FramedSocket* partner = c.partner;
     partner->send(encodeFrame(Msg(type), body));
+    metrics_.relayed(std::size_t(body.size()));
     // A send that closes the partner ends this side too, and erases its entry (c).
     if (conns_.count(fs) && c.partner && partner->backlog() > cfg_.relayHighWater) fs->setPaused(true);
 }

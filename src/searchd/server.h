@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accounts.h"
+#include "metrics.h"
 #include "throttle.h"
 
 #include "p2p/ratelimit.h"
@@ -20,11 +21,15 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace p2p {
 class FramedSocket;
 class TlsListener;
+}
+namespace qovrel::metrics {
+class Endpoint;
 }
 
 namespace searchd {
@@ -68,6 +73,13 @@ public:
     quint16 port() const;
     int onlineCount() const { return int(online_.size()); }
     int relayCount() const;
+
+    SearchdMetrics& metrics() { return metrics_; }
+    // Serves the counters at http://ADDRESS/metrics from now on; false with `error` set when it cannot.
+    bool serveMetrics(const std::string& address, std::string* error);
+    int metricsPort() const;
+    // Takes the gauges (accounts online, relays) on the event loop.
+    void refreshMetrics();
 
 private:
     struct Budget {
@@ -121,6 +133,9 @@ private:
     QHash<QString, int> repeats_;  // refusal line -> times seen since it was logged
     QTimer pingTimer_, repeatTimer_;
     QElapsedTimer clock_;
+    SearchdMetrics metrics_;
+    std::unique_ptr<qovrel::metrics::Endpoint> metricsEndpoint_;
+    QTimer metricsRefresh_;
 };
 
 }  // namespace searchd

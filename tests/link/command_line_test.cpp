@@ -77,11 +77,17 @@ TEST(CommandLine, PasswordIsBlankedInArgv) {
 }
 
 TEST(CommandLine, Options) {
-    Argv a({"--home", "/srv/q", "--headless", "--link", "stdio", "Terminal #1@@A@@1@@"});
+    Argv a({"--home", "/srv/q", "--headless", "--link", "stdio", "--metrics", "127.0.0.1:9101", "Terminal #1@@A@@1@@"});
     const CommandLine cl = parseCommandLine(a.argc(), a.argv(), "");
     EXPECT_EQ(cl.home, "/srv/q");
     EXPECT_TRUE(cl.headless);
     EXPECT_TRUE(cl.stdioLink);
+    EXPECT_EQ(cl.metrics, "127.0.0.1:9101");
+    EXPECT_EQ(cl.terminalName, "Terminal #1");
+    Argv plain({"Terminal #1@@A@@1@@"});
+    EXPECT_EQ(parseCommandLine(plain.argc(), plain.argv(), "").metrics, ""); // nothing served unless asked
+    Argv noValue({"Terminal #1@@A@@1@@", "--metrics"});
+    EXPECT_NE(parseCommandLine(noValue.argc(), noValue.argv(), "").error, "");
 
     Argv bad({"--link", "tcp", "Terminal #1@@A@@1@@"});
     EXPECT_NE(parseCommandLine(bad.argc(), bad.argv(), "").error, "");

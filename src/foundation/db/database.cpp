@@ -167,6 +167,7 @@ void Database::markUp() {
     downReason_.clear();
     if (!down_) return;
     down_ = false;
+    ++reconnects_;
     if (log_) log_("Database connection back");
     if (state_) state_(true, {});
 }

@@ -78,6 +78,8 @@ public:
 
     // Statements sent to the server since the connection was made (for benchmarks).
     std::uint64_t statementsIssued() const { return statements_; }
+    // Times a lost connection was opened again.
+    std::uint64_t reconnects() const { return reconnects_; }
 
     // Sees every prepared statement with its values just before it runs (benchmarks replay them).
     using TraceFn = std::function<void(std::string_view sql, const Params& params)>;
@@ -112,6 +114,7 @@ private:
     bool inTransaction_ = false;
     std::optional<DatabaseError> givenUp_; // a deadlock or certification failure inside the open transaction
     std::uint64_t statements_ = 0;
+    std::uint64_t reconnects_ = 0;
 };
 
 } // namespace qovrel

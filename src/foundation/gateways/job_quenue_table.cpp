@@ -13,6 +13,12 @@ bool JobQuenueTable::hasJobFor(const std::string& terminal) {
     return !db_.query("SELECT terminal FROM job_quenue WHERE terminal = ? LIMIT 1", {terminal}).empty();
 }
 
+std::int64_t JobQuenueTable::countFor(int terminal) {
+    return db_.query("SELECT COUNT(*) AS jumlah FROM job_quenue WHERE terminal = ?", {terminal})
+        .firstInteger("jumlah")
+        .value_or(0);
+}
+
 void JobQuenueTable::insertProduct(const std::string& datetime, const std::string& kodeProduk,
                                    const std::string& tujuan, const std::string& pesan,
                                    const std::string& kodeReseller, const std::string& hpReseller, int lineGate,

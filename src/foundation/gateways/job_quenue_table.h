@@ -18,6 +18,8 @@ public:
     void insertReply(const std::string& datetime, const std::string& tujuan, const std::string& pesan, int terminal);
     // True when at least one job waits for the terminal.
     bool hasJobFor(const std::string& terminal);
+    // How many jobs (replies included) wait for the terminal.
+    std::int64_t countFor(int terminal);
 
     // A product job: the command text for `terminal`, taken in on terminal `lineGate`.
     void insertProduct(const std::string& datetime, const std::string& kodeProduk, const std::string& tujuan,
