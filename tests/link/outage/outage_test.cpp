@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace qovrel::test {
@@ -122,6 +124,32 @@ TEST_F(OutageTest, ATerminalStartedBeforeItsServerServesOnceItAnswers) {
         << t.console();
     t.send("apa kabar");
     EXPECT_TRUE(t.sent("Pesan apa kabar di terima")) << t.console();
+    EXPECT_EQ(t.finish(), 0) << t.console();
+}
+
+TEST_F(OutageTest, AFrozenServerFailsStatementsAndTheTerminalComesBack) {
+    Terminal t(home, config.path, password);
+    t.send("apa kabar satu");
+    ASSERT_TRUE(t.sent("Pesan apa kabar satu di terima")) << t.console();
+    const std::string pidFile = serverDir() + "/mysqld.pid";
+    std::ifstream in(pidFile);
+    long pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    // The server answers nothing while stopped; it goes on whatever the test's outcome.
+    struct Thaw {
+        long pid;
+        ~Thaw() { ::kill(static_cast<pid_t>(pid), SIGCONT); }
+    } thaw{pid};
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    t.send("apa kabar dua"); // its statement fails at the read timeout instead of hanging the terminal
+    const bool lost = t.waitFor(
+        [&] { return logText("Terminal #5").find("Database connection lost") != std::string::npos; }, 40000);
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    ASSERT_TRUE(lost) << t.console();
+    ASSERT_TRUE(logSays("Database connection back", t)) << t.console();
+    t.send("apa kabar tiga");
+    EXPECT_TRUE(t.sent("Pesan apa kabar tiga di terima", 30000)) << t.console();
     EXPECT_EQ(t.finish(), 0) << t.console();
 }
 
