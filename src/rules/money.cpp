@@ -143,21 +143,13 @@ std::chrono::milliseconds retryPause(int run) {
     return std::chrono::milliseconds(spread(random) * (run - 1));
 }
 
-bool runTransaction(Context& ctx, const std::string& what, const std::function<bool()>& body) {
-    Database& db = ctx.db;
-    if (db.inTransaction()) return body(); // the outermost runTransaction owns begin, commit and retry
+bool runAgainOnConflict(Database& db, const std::string& what, int runs, const std::function<bool()>& attempt) {
     for (int run = 1;; ++run) {
         try {
-            db.begin();
-            if (!body()) {
-                db.rollback();
-                return false;
-            }
-            db.commit();
-            return true;
+            return attempt();
         } catch (const DatabaseError& e) {
             db.rollback();
-            if (e.retryable() && run < kTransactionRuns) {
+            if (e.retryable() && run < runs) {
                 std::this_thread::sleep_for(retryPause(run + 1));
                 continue;
             }
@@ -168,6 +160,20 @@ bool runTransaction(Context& ctx, const std::string& what, const std::function<b
             throw;
         }
     }
+}
+
+bool runTransaction(Context& ctx, const std::string& what, const std::function<bool()>& body) {
+    Database& db = ctx.db;
+    if (db.inTransaction()) return body(); // the outermost runTransaction owns begin, commit and retry
+    return runAgainOnConflict(db, what, kTransactionRuns, [&] {
+        db.begin();
+        if (!body()) {
+            db.rollback();
+            return false;
+        }
+        db.commit();
+        return true;
+    });
 }
 
 namespace {

@@ -57,6 +57,11 @@ bool runTransaction(Context& ctx, const std::string& what, const std::function<b
 // The pause before run `run` (2, 3, ...): a few tens of milliseconds, growing, at random so that
 // two terminals that collided do not collide again in step.
 std::chrono::milliseconds retryPause(int run);
+// The retry loop of runTransaction and of the purchase: runs `attempt`; when the server gave the
+// transaction up (DatabaseError::retryable) it rolls back, pauses and runs it again, at most
+// `runs` runs in all. Any other failure rolls back and is passed on; a DatabaseError passed on
+// carries `what` and the number of runs in front of the server's reason.
+bool runAgainOnConflict(Database& db, const std::string& what, int runs, const std::function<bool()>& attempt);
 
 // ---- Money movements ------------------------------------------------------------------
 // Every change of a deposit runs here: one database transaction (runTransaction), the reseller
