@@ -10,7 +10,7 @@ trap 'rm -rf "$TMP"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 QOVREL_PACKAGE_BUILD=$BUILD "$ROOT/scripts/package" "$TMP/out"
-debs=("$TMP"/out/qovrel_*.deb)
+mapfile -t debs < <(find "$TMP/out" -maxdepth 1 -name 'qovrel_*.deb')
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single package in $TMP/out: $(ls "$TMP/out")"
 DEB=${debs[0]}
 S=$TMP/root
