@@ -95,7 +95,7 @@ TEST_F(OutageTest, RequestsAfterARestartOfTheServerAreServed) {
     t.send("apa kabar satu");
     ASSERT_TRUE(t.sent("Pesan apa kabar satu di terima")) << t.console();
     serverCommand("db-stop");
-    t.send("apa kabar dua"); // ends on the fault
+    t.send("apa kabar dua"); // into the outage
     ASSERT_TRUE(logSays("Database connection lost", t)) << t.console();
     serverCommand("db-start");
     ASSERT_TRUE(logSays("Database connection back", t)) << t.console();
@@ -105,8 +105,10 @@ TEST_F(OutageTest, RequestsAfterARestartOfTheServerAreServed) {
     EXPECT_NE(t.console().find("Database: connection lost"), std::string::npos) << t.console();
     EXPECT_NE(t.console().find("Database: connection back"), std::string::npos) << t.console();
     const std::string log = logText("Terminal #5");
-    // A request the outage struck ended with the one fault line (which one depends on timing).
-    EXPECT_NE(log.find("GANGGUAN DATABASE "), std::string::npos) << log;
+    // The request sent into the outage ended with the one fault line or, read only once the server
+    // was back (which depends on timing), was served: never lost without a word.
+    EXPECT_TRUE(log.find("GANGGUAN DATABASE ") != std::string::npos || t.sent("Pesan apa kabar dua di terima", 0))
+        << log;
     // Between the loss and the return the timers say nothing.
     const auto lost = log.find("Database connection lost"), back = log.find("Database connection back");
     ASSERT_LT(lost, back);
