@@ -12,7 +12,9 @@ void holdPurchaseGuard(Context& ctx) {
 
 void runPurchase(Context& ctx, const std::string& what, const std::function<void()>& request) {
     Database& db = ctx.db;
+    const RequestTrace before = ctx.rt.request;
     runAgainOnConflict(db, what, kPurchaseRuns, [&] {
+        ctx.rt.request = before; // what a run the server gave up queued was rolled back: not counted
         request();
         if (db.inTransaction()) db.commit();
         return true;
